@@ -1,0 +1,295 @@
+/*
+ * localthresh.h - local thresholding of 8-bit grey images.
+ *
+ * Every pixel is compared with a threshold formed from the mean and the
+ * sample standard deviation s of its neighbourhood: a window of odd width
+ * and height centred on the pixel and clipped (never shifted) at the border
+ * of the view. The output pixel is highValue where the pixel is at or above
+ * its threshold, lowValue where it is below. Two formulas:
+ *
+ *   xip_localThreshModeNiblack  threshold = mean + k * s, where an offset
+ *                               k * s smaller in size than minOffset is
+ *                               replaced by +-minOffset;
+ *   xip_localThreshModeSauvola  threshold = mean * (1 + k * (s / 128 - 1)).
+ *
+ * An optional mask of 0 and 255 bytes restricts the statistics to the
+ * pixels it includes (255); excluded pixels receive maskedOutValue.
+ *
+ * Two roads lead there. From integral images: integrate the source once
+ * (xip_localThresh_integrate*) and binarize from the integral images
+ * (xip_localThresh_binarize{Window,Image}[Masked]); each pixel's statistics
+ * then cost a fixed number of lookups. Directly: xip_localThresh_binarize*8
+ * keeps running column sums in a few scratch rows and decides every pixel
+ * with exact integer sums; it needs no integral images.
+ *
+ * Views and images are those of the imaging layer (ximg.h). A view is a
+ * plain value describing pixels somebody else owns; the library reads its
+ * width, height, signed row stride and first-pixel pointer, never changes
+ * the caller's views, and cuts private copies of all of a call's views to
+ * the rectangle of the plane they share before any pixel work.
+ *
+ * Statuses. Every function returns an int32_t: 0 success, negative failure.
+ * The library's own failures are the seven xip_localThresh_err* codes below;
+ * a failure of the imaging or system layer is handed back unchanged. A call
+ * whose views turn out to be null or to share no pixel ends early with the
+ * positive status the imaging layer reported (ximg_infoNullView,
+ * ximg_infoNoCommonRect): success, nothing written. Tests come in a fixed
+ * order per function and the first that fails decides the status; the
+ * orders differ between functions and are given below. Work done before a
+ * failure is not undone (an allocated destination stays allocated).
+ *
+ * Absent arguments. Every pointer argument is required except the mask of
+ * the direct functions; a null required pointer is refused with
+ * xip_localThresh_errUnbound before any other work.
+ *
+ * Concurrency. No global state: calls may run on any threads at the same
+ * time as long as no two of them write the same destination and nobody
+ * writes a call's inputs while it runs. A call runs on its caller's thread.
+ */
+#ifndef LOCALTHRESH_H
+#define LOCALTHRESH_H
+
+#include <stdint.h>
+
+#include "ximg.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#define LOCALTHRESH_API
+#else
+#define LOCALTHRESH_API __attribute__((visibility("default")))
+#endif
+
+/* ---- Statuses --------------------------------------------------------------- */
+
+#define LOCALTHRESH_STATUS_(code) ((int32_t)(-2147483647 - 1 + (code)))
+
+/* An input image has no pixel memory, a view has a null first-pixel
+ * pointer, or a required argument is absent. */
+#define xip_localThresh_errUnbound LOCALTHRESH_STATUS_(0x1060)
+/* The window width is even. */
+#define xip_localThresh_errEvenWidth LOCALTHRESH_STATUS_(0x1061)
+/* The window height is even. */
+#define xip_localThresh_errEvenHeight LOCALTHRESH_STATUS_(0x1062)
+/* The window width or height is below 1, or the window holds fewer than two pixels. */
+#define xip_localThresh_errBadSize LOCALTHRESH_STATUS_(0x1063)
+/* minOffset is negative. */
+#define xip_localThresh_errNegativeMinOffset LOCALTHRESH_STATUS_(0x1064)
+/* mode is neither xip_localThreshModeNiblack nor xip_localThreshModeSauvola. */
+#define xip_localThresh_errBadMode LOCALTHRESH_STATUS_(0x1065)
+/* A mask pixel is neither 0 nor 255. */
+#define xip_localThresh_errBadMask LOCALTHRESH_STATUS_(0x1066)
+
+/* ---- Parameter record --------------------------------------------------------- */
+
+#define xip_localThreshModeNiblack 0u
+#define xip_localThreshModeSauvola 1u
+
+/* A window size: width then height, in pixels. */
+typedef struct localThreshSize {
+    int32_t width;
+    int32_t height;
+} localThreshSize;
+
+/*
+ * The parameters of a binarization. Defaults (xip_localThreshParams_init):
+ * mode 0, windowSize 15 x 15, k 0.2, minOffset 10, highValue 255,
+ * lowValue 0, maskedOutValue 0. A valid record has mode 0 or 1, an odd
+ * width and height of at least 1 and at least two pixels in all, and
+ * minOffset >= 0; k and the three output values may be anything.
+ */
+typedef struct localThreshParams {
+    uint32_t mode;              /* xip_localThreshModeNiblack or xip_localThreshModeSauvola */
+    localThreshSize windowSize; /* neighbourhood width and height, both odd */
+    double k;                   /* factor of the formula */
+    int32_t minOffset;          /* Niblack: least distance of the threshold from the mean */
+    uint8_t highValue;          /* output at or above the threshold */
+    uint8_t lowValue;           /* output below it, and where a masked neighbourhood
+                                   holds at most one included pixel */
+    uint8_t maskedOutValue;     /* output where the mask excludes the pixel */
+} localThreshParams;
+
+/* Writes every field with its default. Requires a valid pointer (not tested). Returns 0. */
+LOCALTHRESH_API int32_t xip_localThreshParams_init(localThreshParams* params);
+
+/*
+ * Validates the arguments as xip_localThreshParams_validate does and, when
+ * they pass, writes all seven fields and returns 0; otherwise returns the
+ * status of the first failed test and leaves the record untouched. Note the
+ * argument order: lowValue comes before highValue, unlike the record.
+ * Requires a valid pointer (not tested).
+ */
+LOCALTHRESH_API int32_t xip_localThreshParams_initValue(localThreshParams* params, uint32_t mode,
+                                                        localThreshSize windowSize, double k,
+                                                        int32_t minOffset, uint8_t lowValue,
+                                                        uint8_t highValue, uint8_t maskedOutValue);
+
+/*
+ * Tests a record, in this order, and returns the status of the first
+ * failure: mode > 1 (errBadMode); width < 1, height < 1, then
+ * width * height < 2 as a wrapping 32-bit product (errBadSize); even width
+ * (errEvenWidth); even height (errEvenHeight); minOffset < 0
+ * (errNegativeMinOffset). Returns 0 when all pass. Changes nothing.
+ * Requires a valid pointer (not tested).
+ */
+LOCALTHRESH_API int32_t xip_localThreshParams_validate(const localThreshParams* params);
+
+/* ---- Integral images ---------------------------------------------------------- */
+
+/*
+ * Builds the inclusive integral images of the source over the rectangle the
+ * three views share, with its top-left corner as origin in every view:
+ *   sum(x, y)   = sum of src(i, j), 0 <= i <= x, 0 <= j <= y, modulo 2^32;
+ *   sqsum(x, y) = sum of src(i, j)^2 as a double (exact below ~10^11 pixels).
+ * sum must describe uint32_t pixels and sqsum double pixels; they are
+ * written through their pixel pointers (the views are const because the
+ * views themselves are not changed). Elements outside the common rectangle
+ * are not touched. Allocates nothing.
+ * Order: a null first-pixel pointer of source, sum, sqsum (errUnbound);
+ * the imaging layer's null tests (source, sum, sqsum) and common-rectangle
+ * tests, each ending the call early with its status.
+ */
+LOCALTHRESH_API int32_t xip_localThresh_integrateWindows(const ximg_windowConst* source,
+                                                         const ximg_windowConst* sum,
+                                                         const ximg_windowConst* sqsum);
+
+/*
+ * Image level of xip_localThresh_integrateWindows. An unbound source gives
+ * errUnbound before anything else. Bound destinations are used as they
+ * are and limit the rectangle; unbound ones (sum: ximg_pixelU32, sqsum:
+ * ximg_pixelF64) are given pixel memory covering exactly the rectangle
+ * common to the source and the bound destinations, and stay bound whatever
+ * follows. No coordinate transforms are copied.
+ */
+LOCALTHRESH_API int32_t xip_localThresh_integrateImages(const ximg_imageConst* source,
+                                                        ximg_image32* sum, ximg_imageD* sqsum);
+
+/*
+ * The integral images of the source pixels the mask includes (255), and
+ * count(x, y), the number of such pixels. An excluded pixel (0) adds
+ * nothing. Any other mask value ends the work with errBadMask at that
+ * pixel: elements already processed (row 0, then column 0, then the other
+ * rows left to right) keep their new values, later ones their old values.
+ * Order: null first-pixel pointers (source, mask, sum, sqsum, count:
+ * errUnbound); null tests (source, sum, sqsum, count, mask); common
+ * rectangle with sum, sqsum, count, mask.
+ */
+LOCALTHRESH_API int32_t xip_localThresh_integrateWindowsMasked(const ximg_windowConst* source,
+                                                               const ximg_windowConst* mask,
+                                                               const ximg_windowConst* sum,
+                                                               const ximg_windowConst* sqsum,
+                                                               const ximg_windowConst* count);
+
+/*
+ * Image level of xip_localThresh_integrateWindowsMasked. Unbound source or
+ * mask: errUnbound (source tested first). Unbound destinations are created
+ * over the rectangle common to the source, the mask and the bound
+ * destinations and stay bound whatever follows.
+ */
+LOCALTHRESH_API int32_t xip_localThresh_integrateImagesMasked(const ximg_imageConst* source,
+                                                              const ximg_imageConst* mask,
+                                                              ximg_image32* sum, ximg_imageD* sqsum,
+                                                              ximg_image32* count);
+
+/* ---- Binarization from integral images ------------------------------------------------ */
+
+/*
+ * Binarizes the source from its integral images (xip_localThresh_integrate*)
+ * into the destination, over the rectangle all five views share; only those
+ * destination pixels are written. A window larger than that rectangle is
+ * reduced to the largest odd size that fits. Allocates nothing.
+ * Order: the parameter record (as xip_localThreshParams_validate); null
+ * first-pixel pointers (source, sum, sqsum, destination: errUnbound); null
+ * and common-rectangle tests, ending the call early with their status.
+ * For correct statistics the integral images must have been built from
+ * this source; where they extend left of or above the common rectangle,
+ * the neighbourhoods still cover only source pixels inside it.
+ */
+LOCALTHRESH_API int32_t xip_localThresh_binarizeWindow(const ximg_windowConst* source,
+                                                       const ximg_windowConst* sum,
+                                                       const ximg_windowConst* sqsum,
+                                                       const localThreshParams* params,
+                                                       ximg_window* destination);
+
+/*
+ * As xip_localThresh_binarizeWindow under a mask, from the masked integral
+ * images (xip_localThresh_integrateWindowsMasked) built with the same mask.
+ * A pixel whose mask byte is not 255 gets maskedOutValue; one whose
+ * neighbourhood holds at most one included pixel gets lowValue. The mask's
+ * values are not tested here. Order: null first-pixel pointers (source,
+ * mask, sum, sqsum, count, destination); then the parameter record; then
+ * null and common-rectangle tests (source, sum, sqsum, count, destination,
+ * mask).
+ */
+LOCALTHRESH_API int32_t xip_localThresh_binarizeWindowMasked(const ximg_windowConst* source,
+                                                             const ximg_windowConst* mask,
+                                                             const ximg_windowConst* sum,
+                                                             const ximg_windowConst* sqsum,
+                                                             const ximg_windowConst* count,
+                                                             const localThreshParams* params,
+                                                             ximg_window* destination);
+
+/*
+ * Image level of xip_localThresh_binarizeWindow. Unbound source, sum or
+ * sqsum: errUnbound. An unbound destination is given 8-bit pixel memory
+ * covering the rectangle common to the inputs, before the parameters are
+ * tested, and keeps it whatever follows. The source's coordinate transforms
+ * are copied to the destination whenever the images share a pixel.
+ */
+LOCALTHRESH_API int32_t xip_localThresh_binarizeImage(const ximg_imageConst* source,
+                                                      const ximg_image32* sum,
+                                                      const ximg_imageD* sqsum,
+                                                      const localThreshParams* params,
+                                                      ximg_image* destination);
+
+/*
+ * Image level of xip_localThresh_binarizeWindowMasked. Unbound source,
+ * mask, sum, sqsum or count: errUnbound. The destination is prepared as in
+ * xip_localThresh_binarizeImage, over the rectangle common to all inputs.
+ */
+LOCALTHRESH_API int32_t xip_localThresh_binarizeImageMasked(const ximg_imageConst* source,
+                                                            const ximg_imageConst* mask,
+                                                            const ximg_image32* sum,
+                                                            const ximg_imageD* sqsum,
+                                                            const ximg_image32* count,
+                                                            const localThreshParams* params,
+                                                            ximg_image* destination);
+
+/* ---- Direct binarization ---------------------------------------------------------- */
+
+/*
+ * Binarizes an 8-bit source directly, without integral images, over the
+ * rectangle the views share. mask may be null (no mask); a given mask must
+ * hold only 0 and 255 (errBadMask otherwise; the whole mask view is tested,
+ * before the cut, and nothing is written). The destination must not share
+ * memory with the source or the mask. Scratch of about 13 bytes per column
+ * (17 with a mask) is taken from the system layer for the call; its failure
+ * is returned unchanged with nothing written.
+ * Order: null first-pixel pointers (source, destination, mask:
+ * errUnbound); the parameter record; the mask values; null and
+ * common-rectangle tests (source, destination, mask).
+ */
+LOCALTHRESH_API int32_t xip_localThresh_binarizeWindow8(const ximg_windowConst* source,
+                                                        const ximg_windowConst* mask,
+                                                        const localThreshParams* params,
+                                                        ximg_window* destination);
+
+/*
+ * Image level of xip_localThresh_binarizeWindow8. An unbound source gives
+ * errUnbound; a null or unbound mask image means no mask. The destination
+ * is prepared as in xip_localThresh_binarizeImage, over the rectangle
+ * common to the source and the mask.
+ */
+LOCALTHRESH_API int32_t xip_localThresh_binarizeImage8(const ximg_imageConst* source,
+                                                       const ximg_imageConst* mask,
+                                                       const localThreshParams* params,
+                                                       ximg_image* destination);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LOCALTHRESH_H */

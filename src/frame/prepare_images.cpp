@@ -1,0 +1,137 @@
+#include "frame/prepare_images.hpp"
+
+#include <cassert>
+
+namespace {
+
+constexpr localThreshOutcome ended(int32_t status) { return localThreshOutcome{status, false}; }
+
+// Narrows rect to the part the working view shares with a whole image;
+// re-points the working view to it when asked. Ends the preparation on a
+// null view or no common pixel.
+localThreshOutcome narrow(const ximg_windowConst& source, ximg_windowConst* working,
+                          const ximg_imageConst* image, bool repointWorking, ximg_rect* rect) {
+    ximg_windowConst view{};
+    int32_t status = ximg_windowConst_init(&view, image);
+    if (status < 0) {
+        return ended(status);
+    }
+    int32_t flag = 0;
+    status = ximg_windowConst_getIsNull(&view, &flag);
+    if (status < 0 || flag) {
+        return ended(status);
+    }
+    status = ximg_windowConst_gcr(working, &view, rect, &flag);
+    if (status < 0 || flag) {
+        return ended(status);
+    }
+    if (repointWorking) {
+        *working = source;
+        int32_t changed = 0;
+        status = ximg_windowConst_windowRect(working, *rect, &changed);
+        if (status < 0) {
+            return ended(status);
+        }
+    }
+    return localThreshOutcome{0, true};
+}
+
+// Binds an unbound destination over rect, or checks that a bound one shares
+// a pixel with the working view.
+localThreshOutcome prepareDestination(ximg_image* destination, const ximg_windowConst& working,
+                                      ximg_rect rect) {
+    int32_t bound = 0;
+    int32_t status = ximg_image_getIsBound(destination, &bound);
+    if (status < 0) {
+        return ended(status);
+    }
+    if (!bound) {
+        status = ximg_image_assignNewRect(destination, 1, rect);
+        return status < 0 ? ended(status) : localThreshOutcome{0, true};
+    }
+    ximg_windowConst view{};
+    status = ximg_windowConst_init(&view, destination);
+    if (status < 0) {
+        return ended(status);
+    }
+    int32_t flag = 0;
+    status = ximg_windowConst_getIsNull(&view, &flag);
+    if (status < 0 || flag) {
+        return ended(status);
+    }
+    ximg_rect common{};
+    status = ximg_windowConst_gcr(&working, &view, &common, &flag);
+    if (status < 0 || flag) {
+        return ended(status);
+    }
+    return localThreshOutcome{0, true};
+}
+
+int32_t makeViews(const ximg_imageConst* source, std::span<const ximg_imageConst* const> inputs,
+                  const ximg_imageConst* mask, ximg_image* destination,
+                  localThreshImageViews* views) {
+    int32_t status = ximg_windowConst_init(&views->source, source);
+    for (size_t i = 0; status >= 0 && i < inputs.size(); ++i) {
+        status = ximg_windowConst_init(&views->inputs[i], inputs[i]);
+    }
+    if (status >= 0) {
+        status = ximg_window_init(&views->destination, destination);
+    }
+    if (status >= 0 && mask != nullptr) {
+        status = ximg_windowConst_init(&views->mask, mask);
+    }
+    return status;
+}
+
+}  // namespace
+
+localThreshOutcome localThresh_prepareImages(const ximg_imageConst* source,
+                                             std::span<const ximg_imageConst* const> inputs,
+                                             const ximg_imageConst* mask, ximg_image* destination,
+                                             localThreshImageViews* views) {
+    assert(source != nullptr && destination != nullptr && views != nullptr);
+    assert(inputs.size() <= localThreshMaxInputs);
+
+    ximg_windowConst sourceView{};
+    int32_t status = ximg_windowConst_init(&sourceView, source);
+    if (status < 0) {
+        return ended(status);
+    }
+    int32_t flag = 0;
+    status = ximg_windowConst_getIsNull(&sourceView, &flag);
+    if (status < 0 || flag) {
+        return ended(status);
+    }
+    ximg_windowConst working = sourceView;
+    ximg_rect rect{};
+    status = ximg_windowConst_getWindow(&working, &rect);
+    if (status < 0) {
+        return ended(status);
+    }
+    for (const ximg_imageConst* input : inputs) {
+        const localThreshOutcome o = narrow(sourceView, &working, input, true, &rect);
+        if (!o.ready) {
+            return o;
+        }
+    }
+    if (mask != nullptr) {
+        const localThreshOutcome o = narrow(sourceView, &working, mask, false, &rect);
+        if (!o.ready) {
+            return o;
+        }
+    }
+
+    const localThreshOutcome destinationReady = prepareDestination(destination, working, rect);
+    if (!destinationReady.ready) {
+        return destinationReady;
+    }
+    status = makeViews(source, inputs, mask, destination, views);
+    if (status < 0) {
+        return ended(status);
+    }
+    status = ximg_image_copyXforms(destination, source);
+    if (status < 0) {
+        return ended(status);
+    }
+    return localThreshOutcome{0, true};
+}

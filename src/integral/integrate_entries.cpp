@@ -1,0 +1,55 @@
+// The unmasked integration entries: window level and image level.
+#include "frame/argument_checks.hpp"
+#include "frame/intersect_windows.hpp"
+#include "integral/integrate_kernels.hpp"
+#include "integral/prepare_destinations.hpp"
+
+extern "C" {
+
+int32_t xip_localThresh_integrateWindows(const ximg_windowConst* source,
+                                         const ximg_windowConst* sum,
+                                         const ximg_windowConst* sqsum) {
+    if (!localThresh_allGiven(source, sum, sqsum)) {
+        return xip_localThresh_errUnbound;
+    }
+    const int32_t status =
+        localThresh_testPixelMemory({source->pixels, sum->pixels, sqsum->pixels});
+    if (status < 0) {
+        return status;
+    }
+    ximg_windowConst sourceCut{}, sumCut{}, sqsumCut{};
+    const localThreshViewSlot further[] = {localThreshViewSlot::reading(sum, &sumCut),
+                                           localThreshViewSlot::reading(sqsum, &sqsumCut)};
+    const localThreshOutcome cut = localThresh_intersectWindows(source, &sourceCut, further);
+    if (!cut.ready) {
+        return cut.status;
+    }
+    return localThresh_integrateKernel(&sourceCut, &sumCut, &sqsumCut);
+}
+
+int32_t xip_localThresh_integrateImages(const ximg_imageConst* source, ximg_image32* sum,
+                                        ximg_imageD* sqsum) {
+    if (!localThresh_allGiven(source, sum, sqsum)) {
+        return xip_localThresh_errUnbound;
+    }
+    int32_t status = localThresh_testBound({source});
+    if (status < 0) {
+        return status;
+    }
+    ximg_windowConst sourceView{};
+    status = ximg_windowConst_init(&sourceView, source);
+    if (status < 0) {
+        return status;
+    }
+    localThreshIntegralTarget targets[] = {{sum, ximg_pixelU32, {}}, {sqsum, ximg_pixelF64, {}}};
+    const localThreshOutcome prepared =
+        localThresh_prepareIntegralImages(sourceView, nullptr, 0, targets);
+    if (!prepared.ready) {
+        return prepared.status;
+    }
+    const ximg_windowConst sumView = ximg_window_toConst(targets[0].view);
+    const ximg_windowConst sqsumView = ximg_window_toConst(targets[1].view);
+    return xip_localThresh_integrateWindows(&sourceView, &sumView, &sqsumView);
+}
+
+}  // extern "C"
