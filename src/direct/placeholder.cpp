@@ -1,0 +1,1 @@
+// Replaced by the direct entries and kernels.

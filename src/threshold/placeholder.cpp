@@ -1,0 +1,1 @@
+// Replaced by the threshold entries and kernels.
