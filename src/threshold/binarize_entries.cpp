@@ -1,0 +1,65 @@
+// The unmasked binarization entries: window level and image level.
+#include "frame/argument_checks.hpp"
+#include "frame/intersect_windows.hpp"
+#include "frame/params_validation.hpp"
+#include "frame/prepare_images.hpp"
+#include "threshold/threshold_args.hpp"
+
+extern "C" {
+
+int32_t xip_localThresh_binarizeWindow(const ximg_windowConst* source,
+                                       const ximg_windowConst* sum,
+                                       const ximg_windowConst* sqsum,
+                                       const localThreshParams* params,
+                                       ximg_window* destination) {
+    if (!localThresh_allGiven(source, sum, sqsum, params, destination)) {
+        return xip_localThresh_errUnbound;
+    }
+    // Here the record comes before the views.
+    int32_t status = xip_localThreshParams_validate(params);
+    if (status < 0) {
+        return status;
+    }
+    status = localThresh_testPixelMemory(
+        {source->pixels, sum->pixels, sqsum->pixels, destination->pixels});
+    if (status < 0) {
+        return status;
+    }
+    ximg_windowConst sourceCut{}, sumCut{}, sqsumCut{};
+    ximg_window destinationCut{};
+    const localThreshViewSlot further[] = {localThreshViewSlot::reading(sum, &sumCut),
+                                           localThreshViewSlot::reading(sqsum, &sqsumCut),
+                                           localThreshViewSlot::writing(destination, &destinationCut)};
+    const localThreshOutcome cut = localThresh_intersectWindows(source, &sourceCut, further);
+    if (!cut.ready) {
+        return cut.status;
+    }
+    localThreshArgs args{params, &sourceCut, &sumCut, &sqsumCut, nullptr, &destinationCut, nullptr,
+                         {}};
+    args.reach.sum = localThresh_viewReach(*sum, sumCut);
+    args.reach.sqsum = localThresh_viewReach(*sqsum, sqsumCut);
+    return localThresh_runKernel(&args);
+}
+
+int32_t xip_localThresh_binarizeImage(const ximg_imageConst* source, const ximg_image32* sum,
+                                      const ximg_imageD* sqsum, const localThreshParams* params,
+                                      ximg_image* destination) {
+    if (!localThresh_allGiven(source, sum, sqsum, params, destination)) {
+        return xip_localThresh_errUnbound;
+    }
+    const int32_t status = localThresh_testBound({source, sum, sqsum});
+    if (status < 0) {
+        return status;
+    }
+    const ximg_imageConst* const inputs[] = {sum, sqsum};
+    localThreshImageViews views{};
+    const localThreshOutcome prepared =
+        localThresh_prepareImages(source, inputs, nullptr, destination, &views);
+    if (!prepared.ready) {
+        return prepared.status;
+    }
+    return xip_localThresh_binarizeWindow(&views.source, &views.inputs[0], &views.inputs[1], params,
+                                          &views.destination);
+}
+
+}  // extern "C"

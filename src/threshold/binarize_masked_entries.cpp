@@ -1,0 +1,74 @@
+// The masked binarization entries: window level and image level.
+#include "frame/argument_checks.hpp"
+#include "frame/intersect_windows.hpp"
+#include "frame/params_validation.hpp"
+#include "frame/prepare_images.hpp"
+#include "threshold/threshold_args.hpp"
+
+extern "C" {
+
+int32_t xip_localThresh_binarizeWindowMasked(const ximg_windowConst* source,
+                                             const ximg_windowConst* mask,
+                                             const ximg_windowConst* sum,
+                                             const ximg_windowConst* sqsum,
+                                             const ximg_windowConst* count,
+                                             const localThreshParams* params,
+                                             ximg_window* destination) {
+    if (!localThresh_allGiven(source, mask, sum, sqsum, count, params, destination)) {
+        return xip_localThresh_errUnbound;
+    }
+    // Here the views come before the record.
+    int32_t status = localThresh_testPixelMemory({source->pixels, mask->pixels, sum->pixels,
+                                                  sqsum->pixels, count->pixels,
+                                                  destination->pixels});
+    if (status < 0) {
+        return status;
+    }
+    status = xip_localThreshParams_validate(params);
+    if (status < 0) {
+        return status;
+    }
+    ximg_windowConst sourceCut{}, sumCut{}, sqsumCut{}, countCut{}, maskCut{};
+    ximg_window destinationCut{};
+    const localThreshViewSlot further[] = {localThreshViewSlot::reading(sum, &sumCut),
+                                           localThreshViewSlot::reading(sqsum, &sqsumCut),
+                                           localThreshViewSlot::reading(count, &countCut),
+                                           localThreshViewSlot::writing(destination, &destinationCut),
+                                           localThreshViewSlot::reading(mask, &maskCut)};
+    const localThreshOutcome cut = localThresh_intersectWindows(source, &sourceCut, further);
+    if (!cut.ready) {
+        return cut.status;
+    }
+    localThreshArgs args{params, &sourceCut, &sumCut, &sqsumCut, &countCut, &destinationCut,
+                         &maskCut, {}};
+    args.reach.sum = localThresh_viewReach(*sum, sumCut);
+    args.reach.sqsum = localThresh_viewReach(*sqsum, sqsumCut);
+    args.reach.count = localThresh_viewReach(*count, countCut);
+    return localThresh_runKernel(&args);
+}
+
+int32_t xip_localThresh_binarizeImageMasked(const ximg_imageConst* source,
+                                            const ximg_imageConst* mask, const ximg_image32* sum,
+                                            const ximg_imageD* sqsum, const ximg_image32* count,
+                                            const localThreshParams* params,
+                                            ximg_image* destination) {
+    if (!localThresh_allGiven(source, mask, sum, sqsum, count, params, destination)) {
+        return xip_localThresh_errUnbound;
+    }
+    const int32_t status = localThresh_testBound({source, mask, sum, sqsum, count});
+    if (status < 0) {
+        return status;
+    }
+    const ximg_imageConst* const inputs[] = {sum, sqsum, count};
+    localThreshImageViews views{};
+    const localThreshOutcome prepared =
+        localThresh_prepareImages(source, inputs, mask, destination, &views);
+    if (!prepared.ready) {
+        return prepared.status;
+    }
+    return xip_localThresh_binarizeWindowMasked(&views.source, &views.mask, &views.inputs[0],
+                                                &views.inputs[1], &views.inputs[2], params,
+                                                &views.destination);
+}
+
+}  // extern "C"

@@ -1,0 +1,91 @@
+// The per-pixel decision of the threshold kernels, from a neighbourhood's
+// window sum S, square sum Q and pixel count n. Every double operation is
+// rounded in the order written here: pixels that lie on their threshold are
+// decided by it, so a vector version must mirror these steps one by one
+// (and the build forbids contraction into fused multiply-adds).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// mean = S / n; var = (Q - S * mean) / (n - 1); s = sqrt(var). A one-pixel
+// neighbourhood (0 / 0) or a var made negative by rounding gives s = NaN,
+// which each formula turns into a defined outcome.
+struct localThreshMoments {
+    double mean;
+    double deviation;
+};
+
+inline localThreshMoments localThresh_moments(double S, double Q, double n) {
+    const double mean = S / n;
+    const double product = S * mean;
+    const double var = (Q - product) / (n - 1.0);
+    return localThreshMoments{mean, std::sqrt(var)};
+}
+
+// Niblack: T = off + mean, off = s * k, where an offset smaller in size than
+// minOffset becomes +minOffset (off >= 0, -0.0 included) or -minOffset (off
+// negative or NaN). Both tests are written so that NaN fails them.
+struct localThreshNiblack {
+    double k;
+    double minOffset;
+
+    double threshold(double S, double Q, double n) const {
+        const localThreshMoments m = localThresh_moments(S, Q, n);
+        double off = m.deviation * k;
+        if (!(std::fabs(off) >= minOffset)) {
+            off = off >= 0.0 ? minOffset : -minOffset;
+        }
+        return off + m.mean;
+    }
+};
+
+// Sauvola: T = ((s / 128 - 1) * k + 1) * mean, the division by the dynamic
+// range 128 being the exact multiplication by 2^-7. A NaN s gives a NaN T,
+// which no pixel reaches.
+struct localThreshSauvola {
+    double k;
+
+    double threshold(double S, double Q, double n) const {
+        const localThreshMoments m = localThresh_moments(S, Q, n);
+        double t = m.deviation * 0.0078125;
+        t = t - 1.0;
+        t = t * k;
+        t = t + 1.0;
+        return t * m.mean;
+    }
+};
+
+// The output bytes and the comparison with the threshold. Formula is
+// localThreshNiblack or localThreshSauvola; Masked selects the mask tests.
+template <class Formula, bool Masked>
+struct localThreshDecision {
+    static constexpr bool masked = Masked;
+
+    Formula formula;
+    uint8_t highValue;
+    uint8_t lowValue;
+    uint8_t maskedOutValue;
+
+    // Unmasked: n is the clipped neighbourhood's area. Masked: a pixel the
+    // mask excludes (any byte but 255) gets maskedOutValue; a neighbourhood
+    // of at most one mask pixel gets lowValue without arithmetic; otherwise
+    // n is the mask-pixel count. S is the modular 32-bit window sum read as
+    // unsigned: exact for every neighbourhood of up to 16,843,009 pixels
+    // (255 * 16,843,009 = 2^32 - 1), the most a 32-bit sum image represents.
+    uint8_t decide(uint8_t src, uint8_t mask, uint32_t S, double Q, uint32_t count,
+                   double area) const {
+        double n = area;
+        if constexpr (Masked) {
+            if (mask != 255) {
+                return maskedOutValue;
+            }
+            if (count <= 1) {
+                return lowValue;
+            }
+            n = double(count);
+        }
+        const double T = formula.threshold(double(S), Q, n);
+        return double(src) >= T ? highValue : lowValue;
+    }
+};

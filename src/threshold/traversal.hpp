@@ -1,0 +1,273 @@
+// The one traversal shared by both kernels, masked and unmasked: the
+// decision type (decision.hpp) is the only thing that varies.
+//
+// Rows fall into three bands and each row into three stretches, by which
+// corner terms of the integral images exist:
+//   top band     rows 0 .. ry          no row above the window (yt < 0)
+//   middle band  rows ry+1 .. H-1-ry   rows yt = y-ry-1 and yb = y+ry
+//   bottom band  rows H-ry .. H-1      row yt moves, yb stays at H-1
+//   left stretch    columns 0 .. rx         no column left of it (xl < 0)
+//   middle stretch  columns rx+1 .. W-1-rx  columns xl = x-rx-1, xr = x+rx
+//   right stretch   columns W-rx .. W-1     xl moves, xr stays at W-1
+// Since the effective window fits the view the regions never overlap, and
+// no pixel tests its position.
+//
+// Where an integral view extends beyond the cut (localThreshViewReach), the
+// missing terms are read from the column just left of / row just above the
+// cut instead of being dropped. In the left stretch that column is the same
+// for every pixel of the row, so its terms are per-row constants: for a view
+// without reach they are the identities of the chain (0 for the 32-bit sums,
+// +0.0 for the subtracted and -0.0 for the added square-sum term, both exact
+// for every double), which leaves the arithmetic that of the dropped terms.
+// In the top band the row above varies with the column, so whether a view
+// reads it is a template choice made once per call.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <type_traits>
+
+#include "frame/view_access.hpp"
+#include "threshold/threshold_args.hpp"
+
+namespace localThresh_traversal {
+
+// One corner of the neighbourhood in every integral view (count only in
+// masked work).
+struct Corner {
+    uint32_t sum;
+    double sq;
+    uint32_t count;
+};
+
+// The rows of the views for one destination row: the bottom row yb and,
+// per view where it exists, the row yt above the window.
+struct Rows {
+    const uint8_t* source;
+    const uint8_t* mask;
+    uint8_t* destination;
+    const uint32_t* sumBottom;
+    const uint32_t* sumTop;
+    const double* sqBottom;
+    const double* sqTop;
+    const uint32_t* countBottom;
+    const uint32_t* countTop;
+    int32_t rowCount;  // rows of the clipped neighbourhood
+};
+
+// Which views read a row above the window in the current band.
+template <bool Sum, bool Sq, bool Count>
+struct TopTerms {
+    static constexpr bool sum = Sum;
+    static constexpr bool sq = Sq;
+    static constexpr bool count = Count;
+};
+using AllTop = TopTerms<true, true, true>;
+
+template <bool Masked>
+inline Corner bottomAt(const Rows& r, int32_t x) {
+    Corner c{r.sumBottom[x], r.sqBottom[x], 0};
+    if constexpr (Masked) {
+        c.count = r.countBottom[x];
+    }
+    return c;
+}
+
+template <bool Masked, class Top>
+inline Corner topAt(const Rows& r, int32_t x) {
+    Corner c{0, 0.0, 0};
+    if constexpr (Top::sum) {
+        c.sum = r.sumTop[x];
+    }
+    if constexpr (Top::sq) {
+        c.sq = r.sqTop[x];
+    }
+    if constexpr (Masked && Top::count) {
+        c.count = r.countTop[x];
+    }
+    return c;
+}
+
+// sum(xr, yb) - sum(xl, yb) - sum(xr, yt) + sum(xl, yt) modulo 2^32, the
+// row-above terms only where they exist.
+template <bool HasTop>
+inline uint32_t windowSum(uint32_t br, uint32_t bl, uint32_t tr, uint32_t tl) {
+    if constexpr (HasTop) {
+        return br - bl - tr + tl;
+    } else {
+        return br - bl;
+    }
+}
+
+// ((sq(xr, yb) - sq(xl, yb)) - sq(xr, yt)) + sq(xl, yt), in this order.
+template <bool HasTop>
+inline double windowSquares(double br, double bl, double tr, double tl) {
+    if constexpr (HasTop) {
+        return ((br - bl) - tr) + tl;
+    } else {
+        return br - bl;
+    }
+}
+
+template <class Decision, class Top>
+inline void decidePixel(const Decision& d, const Rows& r, int32_t x, const Corner& br,
+                        const Corner& bl, const Corner& tr, const Corner& tl, int32_t columns) {
+    const uint32_t S = windowSum<Top::sum>(br.sum, bl.sum, tr.sum, tl.sum);
+    const double Q = windowSquares<Top::sq>(br.sq, bl.sq, tr.sq, tl.sq);
+    uint32_t count = 0;
+    uint8_t mask = 255;
+    double area = 0.0;
+    if constexpr (Decision::masked) {
+        count = windowSum<Top::count>(br.count, bl.count, tr.count, tl.count);
+        mask = r.mask[x];
+    } else {
+        // Exact: the clipped area is at most W * H, far below 2^53.
+        area = double(int64_t(columns) * r.rowCount);
+    }
+    r.destination[x] = d.decide(r.source[x], mask, S, Q, count, area);
+}
+
+// The left corner terms of the left stretch: column -1 of a view that
+// reaches it, the chain's identities otherwise.
+template <bool Masked, class Top>
+inline void leftConstants(const Rows& r, const localThreshCutReach& reach, Corner* bl,
+                          Corner* tl) {
+    *bl = Corner{reach.sum.left ? r.sumBottom[-1] : 0u, reach.sqsum.left ? r.sqBottom[-1] : +0.0,
+                 0u};
+    *tl = Corner{0u, -0.0, 0u};
+    if constexpr (Top::sum) {
+        tl->sum = reach.sum.left ? r.sumTop[-1] : 0u;
+    }
+    if constexpr (Top::sq) {
+        tl->sq = reach.sqsum.left ? r.sqTop[-1] : -0.0;
+    }
+    if constexpr (Masked) {
+        bl->count = reach.count.left ? r.countBottom[-1] : 0u;
+        if constexpr (Top::count) {
+            tl->count = reach.count.left ? r.countTop[-1] : 0u;
+        }
+    }
+}
+
+struct Geometry {
+    int32_t width;   // W
+    int32_t height;  // H
+    int32_t rx;
+    int32_t ry;
+};
+
+// One destination row: the left, middle and right stretches in order.
+template <class Decision, class Top>
+void decideRow(const Decision& d, const Rows& r, const Geometry& g,
+               const localThreshCutReach& reach) {
+    constexpr bool masked = Decision::masked;
+    const int32_t W = g.width;
+    const int32_t rx = g.rx;
+    const int32_t w = 2 * rx + 1;
+
+    Corner bl{}, tl{};
+    leftConstants<masked, Top>(r, reach, &bl, &tl);
+    for (int32_t x = 0; x <= rx; ++x) {
+        const int32_t xr = x + rx;
+        decidePixel<Decision, Top>(d, r, x, bottomAt<masked>(r, xr), bl, topAt<masked, Top>(r, xr),
+                                   tl, xr + 1);
+    }
+    for (int32_t x = rx + 1; x <= W - 1 - rx; ++x) {
+        const int32_t xl = x - rx - 1;
+        const int32_t xr = x + rx;
+        decidePixel<Decision, Top>(d, r, x, bottomAt<masked>(r, xr), bottomAt<masked>(r, xl),
+                                   topAt<masked, Top>(r, xr), topAt<masked, Top>(r, xl), w);
+    }
+    const Corner brFixed = bottomAt<masked>(r, W - 1);
+    const Corner trFixed = topAt<masked, Top>(r, W - 1);
+    for (int32_t x = W - rx; x < W; ++x) {
+        const int32_t xl = x - rx - 1;
+        decidePixel<Decision, Top>(d, r, x, brFixed, bottomAt<masked>(r, xl), trFixed,
+                                   topAt<masked, Top>(r, xl), W - 1 - xl);
+    }
+}
+
+// The largest odd size that fits a view of `extent` when the window does not.
+inline int32_t effectiveSize(int32_t window, int32_t extent) {
+    return window <= extent ? window : ((extent - 1) | 1);
+}
+
+// The rows of every view for destination row y with bottom row yb and row
+// above yt (used only where a view reads it).
+template <bool Masked>
+Rows rowsAt(const localThreshArgs& a, int32_t y, int32_t yb, int32_t yt, int32_t rowCount,
+            bool sumTop, bool sqTop, bool countTop) {
+    Rows r{};
+    r.source = localThresh_row<uint8_t>(*a.source, y);
+    r.destination = localThresh_row<uint8_t>(*a.destination, y);
+    r.sumBottom = localThresh_row<uint32_t>(*a.sum, yb);
+    r.sqBottom = localThresh_row<double>(*a.sqsum, yb);
+    r.sumTop = sumTop ? localThresh_row<uint32_t>(*a.sum, yt) : nullptr;
+    r.sqTop = sqTop ? localThresh_row<double>(*a.sqsum, yt) : nullptr;
+    if constexpr (Masked) {
+        r.mask = localThresh_row<uint8_t>(*a.mask, y);
+        r.countBottom = localThresh_row<uint32_t>(*a.count, yb);
+        r.countTop = countTop ? localThresh_row<uint32_t>(*a.count, yt) : nullptr;
+    }
+    r.rowCount = rowCount;
+    return r;
+}
+
+template <class Fn>
+void withFlag(bool flag, Fn&& fn) {
+    if (flag) {
+        fn(std::true_type{});
+    } else {
+        fn(std::false_type{});
+    }
+}
+
+// The top band: a view that reaches above the cut reads row -1 there.
+template <class Decision>
+void decideTopBand(const Decision& d, const localThreshArgs& a, const Geometry& g) {
+    constexpr bool masked = Decision::masked;
+    const localThreshCutReach& reach = a.reach;
+    const bool countUp = masked && reach.count.up;
+    withFlag(reach.sum.up, [&](auto sumUp) {
+        withFlag(reach.sqsum.up, [&](auto sqUp) {
+            withFlag(countUp, [&](auto cntUp) {
+                using Top = TopTerms<decltype(sumUp)::value, decltype(sqUp)::value,
+                                     decltype(cntUp)::value>;
+                for (int32_t y = 0; y <= g.ry; ++y) {
+                    const int32_t yb = y + g.ry;
+                    const Rows r = rowsAt<masked>(a, y, yb, -1, yb + 1, Top::sum, Top::sq,
+                                                  Top::count);
+                    decideRow<Decision, Top>(d, r, g, reach);
+                }
+            });
+        });
+    });
+}
+
+// Decides every destination pixel, row 0 to H - 1, each left to right.
+template <class Decision>
+void traverse(const Decision& d, const localThreshArgs& a) {
+    constexpr bool masked = Decision::masked;
+    const int32_t W = a.destination->width;
+    const int32_t H = a.destination->height;
+    if (W < 1 || H < 1) {
+        return;  // nothing to decide; the entries never get here
+    }
+    const int32_t w = effectiveSize(a.params->windowSize.width, W);
+    const int32_t h = effectiveSize(a.params->windowSize.height, H);
+    assert(w % 2 == 1 && h % 2 == 1 && w <= W && h <= H);
+    const Geometry g{W, H, (w - 1) / 2, (h - 1) / 2};
+
+    decideTopBand(d, a, g);
+    for (int32_t y = g.ry + 1; y <= H - 1 - g.ry; ++y) {
+        const Rows r = rowsAt<masked>(a, y, y + g.ry, y - g.ry - 1, h, true, true, masked);
+        decideRow<Decision, AllTop>(d, r, g, a.reach);
+    }
+    for (int32_t y = H - g.ry; y < H; ++y) {
+        const int32_t yt = y - g.ry - 1;
+        const Rows r = rowsAt<masked>(a, y, H - 1, yt, H - 1 - yt, true, true, masked);
+        decideRow<Decision, AllTop>(d, r, g, a.reach);
+    }
+}
+
+}  // namespace localThresh_traversal
