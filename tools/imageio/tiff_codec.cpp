@@ -1,0 +1,237 @@
+// TIFF through libtiff: every page of a multi-page file is read; writing
+// puts all pages into one file. Messages go to a per-file handler, never to
+// libtiff's process-wide one, so that workers on different files do not mix
+// their reasons.
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+
+#include "codecs.hpp"
+#include "conversions.hpp"
+
+namespace lt_io {
+
+namespace {
+
+struct TiffMessages {
+    std::string firstError;
+};
+
+int onTiffError(TIFF*, void* user, const char* module, const char* format, va_list args) {
+    auto* messages = static_cast<TiffMessages*>(user);
+    if (messages->firstError.empty()) {
+        char text[300];
+        std::vsnprintf(text, sizeof text, format, args);
+        messages->firstError = std::string(module ? module : "TIFF") + ": " + text;
+    }
+    return 1;
+}
+
+int onTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffHandle openTiff(const std::string& path, const char* mode, TiffMessages* messages) {
+    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
+                                                                          TIFFOpenOptionsFree);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onTiffError, messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onTiffWarning, messages);
+    return TiffHandle(TIFFOpenExt(path.c_str(), mode, options.get()));
+}
+
+[[noreturn]] void fail(const TiffMessages& messages, int page, const char* fallback) {
+    throw ImageError("page " + std::to_string(page) + ": corrupt TIFF data: " +
+                     (messages.firstError.empty() ? fallback : messages.firstError));
+}
+
+struct PageLayout {
+    uint32_t width = 0, height = 0;
+    uint16_t samples = 1, bits = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
+    uint16_t alpha = EXTRASAMPLE_UNSPECIFIED;  // kind of the first extra sample, if any
+    bool tiled = false;
+};
+
+PageLayout readLayout(TIFF* tiff) {
+    PageLayout l;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &l.width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &l.height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &l.bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &l.planar);
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &l.photometric)) {
+        l.photometric = l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    }
+    uint16_t extraCount = 0;
+    uint16_t* extraKinds = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds) && extraCount > 0) {
+        l.alpha = extraKinds[0];
+    }
+    l.tiled = TIFFIsTiled(tiff) != 0;
+    return l;
+}
+
+// The layouts read sample by sample here, with the common conversion rules:
+// stripped, interleaved, grey (1, 8 or 16 bit) or RGB (8 or 16 bit), with
+// or without alpha. Everything else goes through libtiff's RGBA reader.
+bool readsDirectly(const PageLayout& l) {
+    const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
+    const bool rgb = l.photometric == PHOTOMETRIC_RGB;
+    const int colourSamples = grey ? 1 : 3;
+    if (l.tiled || (!grey && !rgb) || l.samples < colourSamples || l.samples > colourSamples + 1 ||
+        (l.samples > 1 && l.planar != PLANARCONFIG_CONTIG)) {
+        return false;
+    }
+    return l.bits == 8 || l.bits == 16 || (l.bits == 1 && l.samples == 1);
+}
+
+uint8_t compositeAlpha(uint8_t grey, uint8_t alpha, uint16_t kind) {
+    if (kind == EXTRASAMPLE_ASSOCALPHA) {  // premultiplied: add the white that shows through
+        return uint8_t(std::min(255, grey + 255 - alpha));
+    }
+    return kind == EXTRASAMPLE_UNASSALPHA ? onWhite(grey, alpha) : grey;
+}
+
+GreyImage readDirectly(TIFF* tiff, const PageLayout& l, const TiffMessages& messages, int pageNumber) {
+    GreyImage page{int32_t(l.width), int32_t(l.height), std::vector<uint8_t>(std::size_t(l.width) * l.height)};
+    std::vector<uint8_t> line(std::size_t(TIFFScanlineSize64(tiff)));
+    const bool colour = l.photometric == PHOTOMETRIC_RGB;
+    const bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
+    const bool hasAlpha = l.samples == (colour ? 4 : 2);
+    for (uint32_t y = 0; y < l.height; ++y) {
+        if (TIFFReadScanline(tiff, line.data(), y, 0) < 0) {
+            fail(messages, pageNumber, "cannot read a row");
+        }
+        uint8_t* out = page.pixels.data() + std::size_t(y) * l.width;
+        if (l.bits == 1) {
+            for (uint32_t x = 0; x < l.width; ++x) {
+                const bool set = (line[x / 8] >> (7 - x % 8)) & 1;
+                out[x] = set != invert ? 255 : 0;
+            }
+            continue;
+        }
+        std::size_t i = 0;
+        auto next = [&]() -> uint8_t {  // libtiff hands samples over in host order
+            if (l.bits == 16) {
+                uint16_t v;
+                std::memcpy(&v, line.data() + 2 * i++, 2);
+                return scaleTo8(v, 65535);
+            }
+            return line[i++];
+        };
+        for (uint32_t x = 0; x < l.width; ++x) {
+            uint8_t grey = next();
+            if (colour) {
+                const uint8_t g = next();
+                const uint8_t b = next();
+                grey = lumaOf(grey, g, b);
+            } else if (invert) {
+                grey = uint8_t(255 - grey);
+            }
+            out[x] = hasAlpha ? compositeAlpha(grey, next(), l.alpha) : grey;
+        }
+    }
+    return page;
+}
+
+GreyImage readThroughRgba(TIFF* tiff, const PageLayout& l, const TiffMessages& messages, int pageNumber) {
+    std::vector<uint32_t> raster(std::size_t(l.width) * l.height);
+    if (!TIFFReadRGBAImageOriented(tiff, l.width, l.height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+        fail(messages, pageNumber, "unsupported or damaged page");
+    }
+    GreyImage page{int32_t(l.width), int32_t(l.height), std::vector<uint8_t>(raster.size())};
+    for (std::size_t i = 0; i < raster.size(); ++i) {
+        const uint32_t p = raster[i];  // alpha comes premultiplied from this reader
+        const uint8_t grey = lumaOf(uint8_t(TIFFGetR(p)), uint8_t(TIFFGetG(p)), uint8_t(TIFFGetB(p)));
+        page.pixels[i] = compositeAlpha(grey, uint8_t(TIFFGetA(p)), EXTRASAMPLE_ASSOCALPHA);
+    }
+    return page;
+}
+
+}  // namespace
+
+std::vector<GreyImage> decodeTiff(const std::string& path, const DecodeLimits& limits) {
+    TiffMessages messages;
+    TiffHandle tiff = openTiff(path, "r", &messages);
+    if (!tiff) {
+        throw ImageError("corrupt TIFF data: " +
+                         (messages.firstError.empty() ? std::string("cannot open") : messages.firstError));
+    }
+    std::vector<GreyImage> pages;
+    int pageNumber = 1;
+    do {
+        const PageLayout layout = readLayout(tiff.get());
+        checkDimensions(layout.width, layout.height, limits, pageNumber);
+        pages.push_back(readsDirectly(layout) ? readDirectly(tiff.get(), layout, messages, pageNumber)
+                                              : readThroughRgba(tiff.get(), layout, messages, pageNumber));
+        if (!messages.firstError.empty()) {
+            fail(messages, pageNumber, "");
+        }
+        ++pageNumber;
+    } while (TIFFReadDirectory(tiff.get()));
+    if (!messages.firstError.empty()) {
+        fail(messages, pageNumber, "");
+    }
+    return pages;
+}
+
+void encodeTiff(const std::string& path, const std::vector<GreyImage>& pages, bool bilevel) {
+    TiffMessages messages;
+    TiffHandle tiff = openTiff(path, "w", &messages);
+    if (!tiff) {
+        throw ImageError("cannot write TIFF: " + messages.firstError);
+    }
+    TIFF* t = tiff.get();
+    for (const GreyImage& page : pages) {
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(page.width));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(page.height));
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(bilevel ? 1 : 8));
+        if (pages.size() > 1) {
+            TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        }
+        if (bilevel) {
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(page.height));
+        } else {
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+            TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+        }
+        std::vector<uint8_t> line(bilevel ? (std::size_t(page.width) + 7) / 8 : std::size_t(page.width));
+        for (int32_t y = 0; y < page.height; ++y) {
+            const uint8_t* row = page.pixels.data() + std::size_t(y) * page.width;
+            if (bilevel) {  // white is 0 under MinIsWhite: set bits are the black pixels
+                std::fill(line.begin(), line.end(), 0);
+                for (int32_t x = 0; x < page.width; ++x) {
+                    if (row[x] == 0) {
+                        line[std::size_t(x) / 8] |= uint8_t(0x80u >> (x % 8));
+                    }
+                }
+            } else {
+                std::copy(row, row + page.width, line.begin());
+            }
+            if (TIFFWriteScanline(t, line.data(), uint32_t(y), 0) < 0) {
+                throw ImageError("cannot write TIFF: " + messages.firstError);
+            }
+        }
+        if (!TIFFWriteDirectory(t)) {
+            throw ImageError("cannot write TIFF: " + messages.firstError);
+        }
+    }
+    // Closing flushes; its failure (a full disk) surfaces through the handler.
+    tiff.reset();
+    if (!messages.firstError.empty()) {
+        throw ImageError("cannot write TIFF: " + messages.firstError);
+    }
+}
+
+}  // namespace lt_io
