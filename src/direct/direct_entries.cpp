@@ -1,0 +1,99 @@
+// The direct entries: window level and image level.
+#include "direct/direct_kernels.hpp"
+#include "direct/mask_values.hpp"
+#include "frame/argument_checks.hpp"
+#include "frame/intersect_windows.hpp"
+#include "frame/params_validation.hpp"
+#include "frame/prepare_images.hpp"
+
+namespace {
+
+// Pixel memory in the order source, destination, mask; a given mask without
+// pixel memory is refused, never taken for no mask.
+int32_t testViews(const ximg_windowConst& source, const ximg_windowConst* mask,
+                  const ximg_window& destination) {
+    const int32_t status = localThresh_testPixelMemory({source.pixels, destination.pixels});
+    if (status < 0 || mask == nullptr) {
+        return status;
+    }
+    return localThresh_testPixelMemory({mask->pixels});
+}
+
+// The mask image to use: the given one when it is bound, else none.
+int32_t boundMask(const ximg_imageConst* mask, const ximg_imageConst** used) {
+    *used = nullptr;
+    if (mask == nullptr) {
+        return 0;
+    }
+    int32_t bound = 0;
+    const int32_t status = ximg_imageConst_getIsBound(mask, &bound);
+    if (status >= 0 && bound) {
+        *used = mask;
+    }
+    return status;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t xip_localThresh_binarizeWindow8(const ximg_windowConst* source, const ximg_windowConst* mask,
+                                        const localThreshParams* params, ximg_window* destination) {
+    if (!localThresh_allGiven(source, params, destination)) {
+        return xip_localThresh_errUnbound;
+    }
+    int32_t status = testViews(*source, mask, *destination);
+    if (status < 0) {
+        return status;
+    }
+    status = localThresh_validateFields(params->mode, params->windowSize, params->minOffset);
+    if (status < 0) {
+        return status;
+    }
+    if (mask != nullptr) {
+        status = localThresh_testMaskValues(*mask);
+        if (status < 0) {
+            return status;
+        }
+    }
+
+    ximg_windowConst sourceCut{}, maskCut{};
+    ximg_window destinationCut{};
+    const localThreshViewSlot further[] = {localThreshViewSlot::writing(destination, &destinationCut),
+                                           localThreshViewSlot::reading(mask, &maskCut)};
+    const std::size_t furtherCount = mask != nullptr ? 2 : 1;
+    const localThreshOutcome cut = localThresh_intersectWindows(
+        source, &sourceCut, std::span<const localThreshViewSlot>(further, furtherCount));
+    if (!cut.ready) {
+        return cut.status;
+    }
+    return mask != nullptr
+               ? localThresh_directMaskedKernel(&sourceCut, &maskCut, params, &destinationCut)
+               : localThresh_directKernel(&sourceCut, params, &destinationCut);
+}
+
+int32_t xip_localThresh_binarizeImage8(const ximg_imageConst* source, const ximg_imageConst* mask,
+                                       const localThreshParams* params, ximg_image* destination) {
+    if (!localThresh_allGiven(source, params, destination)) {
+        return xip_localThresh_errUnbound;
+    }
+    int32_t status = localThresh_testBound({source});
+    if (status < 0) {
+        return status;
+    }
+    const ximg_imageConst* usedMask = nullptr;
+    status = boundMask(mask, &usedMask);
+    if (status < 0) {
+        return status;
+    }
+    localThreshImageViews views;
+    const localThreshOutcome prepared =
+        localThresh_prepareImages(source, {}, usedMask, destination, &views);
+    if (!prepared.ready) {
+        return prepared.status;
+    }
+    return xip_localThresh_binarizeWindow8(&views.source, usedMask != nullptr ? &views.mask : nullptr,
+                                           params, &views.destination);
+}
+
+}  // extern "C"
