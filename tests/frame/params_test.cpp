@@ -117,9 +117,16 @@ TEST(Validation, NeverTestsKOrTheOutputValues) {
 
 TEST(InitValue, TakesLowBeforeHigh) {
     localThreshParams a;
-    localThreshParams b = defaults();
+    const localThreshParams b = defaults();
     ASSERT_EQ(xip_localThreshParams_initValue(&a, 0, {15, 15}, 0.2, 10, 0, 255, 0), 0);
-    EXPECT_EQ(std::memcmp(&a, &b, offsetof(localThreshParams, maskedOutValue) + 1), 0);
+    EXPECT_EQ(a.mode, b.mode);
+    EXPECT_EQ(a.windowSize.width, b.windowSize.width);
+    EXPECT_EQ(a.windowSize.height, b.windowSize.height);
+    EXPECT_EQ(a.k, b.k);
+    EXPECT_EQ(a.minOffset, b.minOffset);
+    EXPECT_EQ(a.highValue, b.highValue);
+    EXPECT_EQ(a.lowValue, b.lowValue);
+    EXPECT_EQ(a.maskedOutValue, b.maskedOutValue);
 
     // Passed in record order the two values land swapped.
     ASSERT_EQ(xip_localThreshParams_initValue(&a, 0, {15, 15}, 0.2, 10, 255, 0, 0), 0);

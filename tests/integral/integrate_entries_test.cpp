@@ -140,7 +140,9 @@ TEST(IntegrateEntries, PartialOverlapWritesOnlyTheCommonRectangle) {
         for (int32_t y = 0; y < r.height; ++y) {
             for (int32_t x = 0; x < r.width; ++x) {
                 cutSource.at(x, y) = source.at(r.x - source.rect().x + x, r.y - source.rect().y + y);
-                cutMask.at(x, y) = mask.at(r.x - mask.rect().x + x, r.y - mask.rect().y + y);
+                if (masked) {
+                    cutMask.at(x, y) = mask.at(r.x - mask.rect().x + x, r.y - mask.rect().y + y);
+                }
             }
         }
         const lt_test::Integrals ref = lt_test::referenceIntegrals(cutSource, masked ? &cutMask : nullptr);
