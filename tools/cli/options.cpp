@@ -1,0 +1,219 @@
+#include "options.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include "status_words.hpp"
+
+namespace lt_cli {
+
+namespace {
+
+int64_t parseInteger(const std::string& option, const std::string& text, int64_t lo, int64_t hi) {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || errno != 0 || *end != '\0' || v < lo || v > hi) {
+        throw UsageError(option + " needs a whole number from " + std::to_string(lo) + " to " +
+                         std::to_string(hi) + ", not '" + text + "'");
+    }
+    return v;
+}
+
+double parseReal(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0') {
+        throw UsageError(option + " needs a number, not '" + text + "'");
+    }
+    return v;
+}
+
+// "N" for an N x N window, or "WxH".
+localThreshSize parseWindow(const std::string& text) {
+    const std::size_t x = text.find_first_of("xX");
+    const int64_t lo = INT32_MIN, hi = INT32_MAX;
+    if (x == std::string::npos) {
+        const int32_t n = int32_t(parseInteger("--window", text, lo, hi));
+        return {n, n};
+    }
+    return {int32_t(parseInteger("--window", text.substr(0, x), lo, hi)),
+            int32_t(parseInteger("--window", text.substr(x + 1), lo, hi))};
+}
+
+struct RawValues {
+    uint32_t mode;
+    localThreshSize window;
+    double k;
+    int32_t minOffset;
+    uint8_t high, low, maskedOut;
+};
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& arguments) {
+    Options options;
+    localThreshParams defaults;
+    xip_localThreshParams_init(&defaults);
+    RawValues raw{defaults.mode,     defaults.windowSize, defaults.k,
+                  defaults.minOffset, defaults.highValue, defaults.lowValue, defaults.maskedOutValue};
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string arg = arguments[i];
+        std::optional<std::string> attached;  // --name=value
+        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+            attached = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+        } else if (arg.size() > 2 && arg[0] == '-' && arg[1] != '-' && (arg[1] == 'o' || arg[1] == 'j' || arg[1] == 'k')) {
+            attached = arg.substr(2);  // -j4, -oout.png, -k0.3
+            arg = arg.substr(0, 2);
+        }
+        auto value = [&]() -> std::string {
+            if (attached) return *attached;
+            if (i + 1 >= arguments.size()) throw UsageError(arg + " needs a value");
+            return arguments[++i];
+        };
+        auto byte = [&](const std::string& text) { return uint8_t(parseInteger(arg, text, 0, 255)); };
+
+        if (arg == "--help" || arg == "-h") options.help = true;
+        else if (arg == "--version") options.version = true;
+        else if (arg == "--method") {
+            const std::string m = value();
+            if (m == "niblack") raw.mode = xip_localThreshModeNiblack;
+            else if (m == "sauvola") raw.mode = xip_localThreshModeSauvola;
+            else throw UsageError("--method must be niblack or sauvola, not '" + m + "'");
+        } else if (arg == "--window") raw.window = parseWindow(value());
+        else if (arg == "-k") raw.k = parseReal(arg, value());
+        else if (arg == "--min-offset") raw.minOffset = int32_t(parseInteger(arg, value(), INT32_MIN, INT32_MAX));
+        else if (arg == "--high") raw.high = byte(value());
+        else if (arg == "--low") raw.low = byte(value());
+        else if (arg == "--masked-out") raw.maskedOut = byte(value());
+        else if (arg == "--mask") options.maskPath = value();
+        else if (arg == "--mask-threshold") options.maskThreshold = true;
+        else if (arg == "--path") {
+            const std::string p = value();
+            if (p == "direct") options.road = Road::direct;
+            else if (p == "integral") options.road = Road::integral;
+            else throw UsageError("--path must be direct or integral, not '" + p + "'");
+        } else if (arg == "-o" || arg == "--output") options.output = value();
+        else if (arg == "--format") {
+            const std::string f = value();
+            const auto format = lt_io::outputFormatOf("x." + f);
+            if (!format) throw UsageError("--format must be png, tiff, pgm or pbm, not '" + f + "'");
+            options.format = *format;
+        } else if (arg == "--bilevel") options.bilevel = true;
+        else if (arg == "--compare") options.comparePath = value();
+        else if (arg == "--max-pixels") options.maxPixels = uint64_t(parseInteger(arg, value(), 1, INT64_MAX));
+        else if (arg == "-j" || arg == "--jobs") options.jobs = unsigned(parseInteger(arg, value(), 1, 1024));
+        else if (arg == "--quiet" || arg == "-q") options.quiet = true;
+        else if (arg == "--") {
+            options.inputs.insert(options.inputs.end(), arguments.begin() + std::ptrdiff_t(i) + 1, arguments.end());
+            break;
+        } else if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg + " (see --help)");
+        else options.inputs.push_back(arg);
+    }
+
+    // The library's own validation decides what a valid record is; only its
+    // reason is put into words here.
+    const int32_t status = xip_localThreshParams_initValue(&options.params, raw.mode, raw.window, raw.k,
+                                                           raw.minOffset, raw.low, raw.high, raw.maskedOut);
+    if (status != 0) {
+        localThreshParams asTyped{raw.mode, raw.window, raw.k, raw.minOffset, raw.high, raw.low, raw.maskedOut};
+        throw UsageError(describeStatus(status, asTyped));
+    }
+    if (options.help || options.version) {
+        return options;
+    }
+    if (options.inputs.empty()) throw UsageError("no input files (see --help)");
+    if (options.output.empty() == false && options.inputs.size() == 1 && !options.comparePath.empty() &&
+        options.comparePath == options.output) {
+        throw UsageError("--compare and -o name the same file");
+    }
+    if (!options.comparePath.empty() && lt_io::outputFormatOf(options.comparePath) != lt_io::OutputFormat::png) {
+        throw UsageError("--compare writes a PNG: give it a .png name");
+    }
+    return options;
+}
+
+std::string helpText() {
+    localThreshParams d;
+    xip_localThreshParams_init(&d);
+    std::ostringstream k;
+    k << d.k;
+    std::ostringstream out;
+    out << "usage: localthresh [options] INPUT... [-o OUTPUT]\n"
+           "\n"
+           "Binarizes images by local thresholding: each pixel is compared with a threshold\n"
+           "from the mean and standard deviation of its neighbourhood.\n"
+           "\n"
+           "Inputs are image files or folders (a folder's image files are taken, not its\n"
+           "subfolders). Read: PNG, JPEG, TIFF (every page), PBM/PGM/PPM.\n"
+           "Written by the output's extension: .png, .tif/.tiff, .pgm, .pbm.\n"
+           "\n"
+           "Thresholding (defaults are the library's):\n"
+           "  --method niblack|sauvola  formula (default niblack)\n"
+           "                            niblack: mean + k*s, |k*s| at least the minimum offset\n"
+           "                            sauvola: mean * (1 + k*(s/128 - 1))\n"
+           "  --window N | WxH          neighbourhood, odd sides, at least 2 pixels (default "
+        << d.windowSize.width << "x" << d.windowSize.height
+        << ")\n"
+           "  -k K                      factor of the formula (default "
+        << k.str()
+        << ")\n"
+           "  --min-offset N            niblack: least distance of the threshold from the\n"
+           "                            mean, >= 0 (default "
+        << d.minOffset
+        << ")\n"
+           "  --high V                  output at or above the threshold, 0-255 (default "
+        << int(d.highValue)
+        << ")\n"
+           "  --low V                   output below it (default "
+        << int(d.lowValue)
+        << ")\n"
+           "  --masked-out V            output where the mask excludes the pixel (default "
+        << int(d.maskedOutValue)
+        << ")\n"
+           "  --mask FILE               image of 0 (excluded) and 255 (included), the size of\n"
+           "                            every input page; other values are an error\n"
+           "  --mask-threshold          instead take mask values >= 128 as 255, others as 0\n"
+           "  --path direct|integral    direct running sums or integral images (default\n"
+           "                            direct); both give the same pixels\n"
+           "\n"
+           "Output:\n"
+           "  -o FILE | -o FOLDER       one input: the output file (or a folder); several\n"
+           "                            inputs or a folder input: the output folder (created)\n"
+           "                            Without -o each output goes beside its input as\n"
+           "                            NAME-METHOD.EXT. Outputs named by the tool are\n"
+           "                            NAME.EXT in the folder.\n"
+           "  --format png|tiff|pgm|pbm extension of outputs named by the tool (default png)\n"
+           "  --bilevel                 1-bit output: 1-bit PNG, TIFF with CCITT Group 4;\n"
+           "                            needs output values 0 and 255 (PBM is always 1-bit)\n"
+           "  --compare FILE.png        also write input and output side by side (one input)\n"
+           "  Multi-page TIFF inputs give one multi-page TIFF, or NAME-pN.EXT per page in\n"
+           "  other formats. Outputs are written to a temporary file and renamed into\n"
+           "  place; an input is never overwritten.\n"
+           "\n"
+           "Conversion of inputs to 8-bit grey:\n"
+           "  colour: luma Y = (306 R + 601 G + 117 B + 512) / 1024, rounded down\n"
+           "          (BT.601 weights 0.299, 0.587, 0.114 on the stored values)\n"
+           "  16-bit: round(v / 257), i.e. round(v * 255 / 65535); Netpbm samples with\n"
+           "          maximum M: round(v * 255 / M)\n"
+           "  alpha:  composited on white: round((Y * A + 255 * (255 - A)) / 255)\n"
+           "  1-bit:  black 0, white 255\n"
+           "\n"
+           "Batch and limits:\n"
+           "  -j N                      parallel workers (default: the number of cores)\n"
+           "  --max-pixels N            refuse pages above N pixels, tested on the file's\n"
+           "                            header before decoding (default 268435456 = 2^28,\n"
+           "                            16384 x 16384: about 0.5 GB per worker on the direct\n"
+           "                            path, 4 GB on the integral one)\n"
+           "  -q, --quiet               no progress bar and no summary (errors still shown)\n"
+           "  --help, --version\n"
+           "\n"
+           "A progress bar is drawn on standard error when it is a terminal. Exit status:\n"
+           "0 every input done, 1 some input failed, 2 bad command line.\n";
+    return out.str();
+}
+
+}  // namespace lt_cli

@@ -1,0 +1,50 @@
+// The command line of localthresh: what the user asked for, parsed and
+// checked before any file is touched.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "encode.hpp"
+#include "localthresh.h"
+
+namespace lt_cli {
+
+enum class Road { direct, integral };
+
+struct Options {
+    localThreshParams params{};         // validated by the library before use
+    Road road = Road::direct;
+    std::vector<std::string> inputs;    // files and folders, as given
+    std::string output;                 // -o: a file, or a folder for several inputs; empty: beside each input
+    lt_io::OutputFormat format = lt_io::OutputFormat::png;  // for outputs named by the tool
+    std::string maskPath;               // empty: no mask
+    bool maskThreshold = false;         // threshold the mask at 128 instead of refusing other values
+    bool bilevel = false;
+    std::string comparePath;            // empty: no side-by-side picture
+    uint64_t maxPixels = uint64_t(1) << 28;
+    unsigned jobs = 0;                  // 0: one per core
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// A command line that cannot be run; the message says why in words.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses argv (without argv[0]). The parameter record is filled from the
+// library's defaults and the options, then validated by the library; a
+// refused record becomes a UsageError with the reason in words. Throws
+// UsageError for anything else wrong with the command line.
+Options parseOptions(const std::vector<std::string>& arguments);
+
+// The --help text, with every option, default and conversion rule.
+std::string helpText();
+
+}  // namespace lt_cli

@@ -1,0 +1,41 @@
+// The progress bar on standard error: files done, pages per second, time
+// left. Drawn only when enabled (a terminal, not --quiet); messages printed
+// through it clear the bar first so the two never mix.
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <string>
+
+namespace lt_cli {
+
+class Progress {
+public:
+    Progress(std::size_t totalFiles, bool enabled);
+
+    // Thread-safe. A finished file, with the pages it held.
+    void fileDone(std::size_t pages);
+    // Thread-safe. Prints one line to standard error above the bar.
+    void message(const std::string& line);
+    // Redraws the bar (called by one thread, a few times a second).
+    void draw();
+    // Removes the bar for good.
+    void finish();
+
+    double seconds() const;
+    std::size_t pages() const;
+
+private:
+    void drawLocked();
+    void clearLocked();
+
+    mutable std::mutex mutex_;
+    const std::size_t total_;
+    const bool enabled_;
+    std::size_t files_ = 0;
+    std::size_t pages_ = 0;
+    bool drawn_ = false;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace lt_cli

@@ -1,0 +1,34 @@
+#include "status_words.hpp"
+
+#include <cstdio>
+
+namespace lt_cli {
+
+std::string describeStatus(int32_t status, const localThreshParams& p) {
+    const std::string size = std::to_string(p.windowSize.width) + " x " + std::to_string(p.windowSize.height);
+    switch (status) {
+        case xip_localThresh_errUnbound: return "an image has no pixel memory";
+        case xip_localThresh_errEvenWidth:
+            return "the window width must be odd, not " + std::to_string(p.windowSize.width);
+        case xip_localThresh_errEvenHeight:
+            return "the window height must be odd, not " + std::to_string(p.windowSize.height);
+        case xip_localThresh_errBadSize:
+            if (p.windowSize.width < 1 || p.windowSize.height < 1) {
+                return "the window width and height must be at least 1, not " + size;
+            }
+            return "a " + size + " window holds a single pixel; it needs at least two";
+        case xip_localThresh_errNegativeMinOffset:
+            return "the minimum offset must not be negative, not " + std::to_string(p.minOffset);
+        case xip_localThresh_errBadMode: return "the method must be niblack or sauvola";
+        case xip_localThresh_errBadMask: return "the mask holds values other than 0 and 255";
+        case ximg_errNoMemory: return "out of memory";
+        case ximg_errTooLarge: return "the image is too large to address";
+        case ximg_errBadRect: return "the image size is out of range";
+        default: break;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "failed with status 0x%08x", unsigned(status));
+    return text;
+}
+
+}  // namespace lt_cli
