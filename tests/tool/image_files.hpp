@@ -1,0 +1,32 @@
+// Writers of test inputs in layouts the tool itself never writes (colour,
+// 16-bit, alpha, JPEG, multi-page), straight through the image libraries,
+// and a scratch folder per test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lt_tool_test {
+
+// A fresh empty folder, removed with everything in it on destruction.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    std::string path(const std::string& name) const { return root_ + "/" + name; }
+    std::vector<std::string> list() const;  // file names, sorted
+
+private:
+    std::string root_;
+};
+
+// Interleaved samples, channels per pixel (1 grey, 2 grey+alpha, 3 RGB, 4 RGBA).
+void writePng8(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& samples);
+void writeTiff(const std::string& path, int width, int height, int channels, int bits,
+               const std::vector<std::vector<uint16_t>>& pages);  // samples per page
+void writeJpeg(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& samples);
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> readBytes(const std::string& path);
+
+}  // namespace lt_tool_test

@@ -1,0 +1,231 @@
+// Image files to grey pages and back: the conversion rules against their
+// definitions, every output format read back, every input layout decoded,
+// and damaged or oversized files refused with a reason.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <random>
+
+#include "atomic_write.hpp"
+#include "conversions.hpp"
+#include "decode.hpp"
+#include "encode.hpp"
+#include "image_files.hpp"
+
+using lt_io::GreyImage;
+using lt_tool_test::ScratchFolder;
+
+namespace {
+
+GreyImage randomPage(int w, int h, unsigned seed, bool bilevel) {
+    std::mt19937 random(seed);
+    GreyImage page{w, h, std::vector<uint8_t>(std::size_t(w) * h)};
+    for (uint8_t& v : page.pixels) v = bilevel ? (random() & 1 ? 255 : 0) : uint8_t(random());
+    return page;
+}
+
+std::vector<GreyImage> read(const std::string& path) { return lt_io::readImageFile(path, {}); }
+
+std::string errorOf(const std::string& path, lt_io::DecodeLimits limits = {}) {
+    try {
+        lt_io::readImageFile(path, limits);
+    } catch (const lt_io::ImageError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+}  // namespace
+
+TEST(Conversions, LumaIsTheBt601WeightingWithinRounding) {
+    EXPECT_EQ(lt_io::lumaOf(255, 255, 255), 255);
+    EXPECT_EQ(lt_io::lumaOf(0, 0, 0), 0);
+    for (int r = 0; r < 256; r += 15)
+        for (int g = 0; g < 256; g += 17)
+            for (int b = 0; b < 256; b += 5) {
+                const double exact = 0.299 * r + 0.587 * g + 0.114 * b;
+                EXPECT_LE(std::abs(lt_io::lumaOf(uint8_t(r), uint8_t(g), uint8_t(b)) - exact), 0.75) << r << g << b;
+            }
+}
+
+TEST(Conversions, SixteenBitAndAlphaRoundToNearest) {
+    for (uint32_t v = 0; v <= 65535; ++v) {
+        ASSERT_EQ(lt_io::scaleTo8(v, 65535), std::lround(v * 255.0 / 65535.0)) << v;
+    }
+    for (uint32_t max : {1u, 3u, 1000u})
+        for (uint32_t v = 0; v <= max; ++v) EXPECT_EQ(lt_io::scaleTo8(v, max), std::lround(v * 255.0 / max));
+    for (int grey = 0; grey < 256; ++grey)
+        for (int alpha = 0; alpha < 256; ++alpha)
+            ASSERT_EQ(lt_io::onWhite(uint8_t(grey), uint8_t(alpha)),
+                      std::lround((grey * alpha + 255.0 * (255 - alpha)) / 255.0));
+}
+
+struct RoundTrip {
+    const char* name;
+    bool bilevel;
+    int pages;
+};
+
+class OutputFormats : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(OutputFormats, ReadBackEqual) {
+    const RoundTrip& c = GetParam();
+    ScratchFolder folder;
+    std::vector<GreyImage> pages;
+    for (int i = 0; i < c.pages; ++i) pages.push_back(randomPage(37 + i, 23, unsigned(i + 1), c.bilevel));
+    const std::string path = folder.path(c.name);
+    lt_io::writeImageFile(path, pages, c.bilevel);
+    const std::vector<GreyImage> back = read(path);
+    ASSERT_EQ(back.size(), pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(back[i].width, pages[i].width);
+        EXPECT_EQ(back[i].height, pages[i].height);
+        EXPECT_EQ(back[i].pixels, pages[i].pixels) << "page " << i + 1;
+    }
+    EXPECT_EQ(folder.list().size(), 1u) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(All, OutputFormats,
+                         testing::Values(RoundTrip{"a.png", false, 1}, RoundTrip{"b.png", true, 1},
+                                         RoundTrip{"c.tif", false, 3}, RoundTrip{"d.tiff", true, 2},
+                                         RoundTrip{"e.pgm", false, 1}, RoundTrip{"f.pbm", true, 1}),
+                         [](const auto& info) { return std::string(1, info.param.name[0]); });
+
+TEST(OutputFormats, OneBitFilesAreReallyOneBit) {
+    ScratchFolder folder;
+    const GreyImage page = randomPage(40, 8, 9, true);
+    lt_io::writeImageFile(folder.path("p.png"), {page}, true);
+    lt_io::writeImageFile(folder.path("p.pbm"), {page}, false);
+    lt_io::writeImageFile(folder.path("p.tif"), {page}, true);
+    EXPECT_EQ(lt_tool_test::readBytes(folder.path("p.png"))[24], 1) << "PNG bit depth";
+    EXPECT_EQ(lt_tool_test::readBytes(folder.path("p.pbm"))[1], '4');
+    TIFF* t = TIFFOpen(folder.path("p.tif").c_str(), "r");
+    ASSERT_NE(t, nullptr);
+    uint16_t bits = 0, compression = 0;
+    TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(t, TIFFTAG_COMPRESSION, &compression);
+    TIFFClose(t);
+    EXPECT_EQ(bits, 1);
+    EXPECT_EQ(compression, COMPRESSION_CCITTFAX4);
+}
+
+TEST(OutputFormats, OneBitRefusesOtherValuesAndLeavesNoFile) {
+    ScratchFolder folder;
+    GreyImage page = randomPage(8, 8, 3, true);
+    page.pixels[5] = 128;
+    EXPECT_THROW(lt_io::writeImageFile(folder.path("x.pbm"), {page}, false), lt_io::ImageError);
+    EXPECT_THROW(lt_io::writeImageFile(folder.path("x.tif"), {page}, true), lt_io::ImageError);
+    EXPECT_TRUE(folder.list().empty());
+}
+
+TEST(AtomicWrite, AFailedWriteKeepsTheOldTargetAndLeavesNoTemporary) {
+    ScratchFolder folder;
+    const std::string target = folder.path("t.bin");
+    lt_tool_test::writeBytes(target, {1, 2, 3});
+    EXPECT_THROW(lt_io::writeAtomically(target,
+                                        [](const std::string& temporary) {
+                                            lt_tool_test::writeBytes(temporary, {9, 9});
+                                            throw lt_io::ImageError("disk full");
+                                        }),
+                 lt_io::ImageError);
+    EXPECT_EQ(lt_tool_test::readBytes(target), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(folder.list(), std::vector<std::string>{"t.bin"});
+}
+
+// Colour, 16-bit, alpha and JPEG layouts, each against the conversion rules.
+TEST(Decoding, ColourSixteenBitAndAlphaFollowTheRules) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 10, 20, 30, 0, 200, 100, 50, 77};
+    lt_tool_test::writePng8(folder.path("rgba.png"), 4, 1, 4, rgba);
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t* p = &rgba[std::size_t(4 * i)];
+        expected.push_back(lt_io::onWhite(lt_io::lumaOf(p[0], p[1], p[2]), p[3]));
+    }
+    EXPECT_EQ(read(folder.path("rgba.png"))[0].pixels, expected);
+
+    std::vector<uint8_t> ppm = {'P', '6', ' ', '2', ' ', '1', ' ', '2', '5', '5', '\n', 255, 0, 0, 0, 0, 255};
+    lt_tool_test::writeBytes(folder.path("c.ppm"), ppm);
+    EXPECT_EQ(read(folder.path("c.ppm"))[0].pixels,
+              (std::vector<uint8_t>{lt_io::lumaOf(255, 0, 0), lt_io::lumaOf(0, 0, 255)}));
+
+    std::vector<uint8_t> pgm16 = {'P', '5', '\n', '3', ' ', '1', '\n', '6', '5', '5', '3', '5', '\n',
+                                  0x00, 0x80, 0xff, 0xff, 0x01, 0x02};
+    lt_tool_test::writeBytes(folder.path("d.pgm"), pgm16);
+    EXPECT_EQ(read(folder.path("d.pgm"))[0].pixels,
+              (std::vector<uint8_t>{lt_io::scaleTo8(0x80, 65535), 255, lt_io::scaleTo8(0x102, 65535)}));
+
+    const std::vector<uint16_t> rgb16 = {65535, 0, 0, 300, 40000, 1000};
+    lt_tool_test::writeTiff(folder.path("e.tif"), 2, 1, 3, 16, {rgb16});
+    EXPECT_EQ(read(folder.path("e.tif"))[0].pixels,
+              (std::vector<uint8_t>{lt_io::lumaOf(255, 0, 0),
+                                    lt_io::lumaOf(lt_io::scaleTo8(300, 65535), lt_io::scaleTo8(40000, 65535),
+                                                  lt_io::scaleTo8(1000, 65535))}));
+}
+
+TEST(Decoding, EveryTiffPageInOrder) {
+    ScratchFolder folder;
+    std::vector<std::vector<uint16_t>> pages;
+    for (uint16_t p = 0; p < 3; ++p) pages.push_back(std::vector<uint16_t>(12, uint16_t(50 * p + 7)));
+    lt_tool_test::writeTiff(folder.path("m.tif"), 4, 3, 1, 8, pages);
+    const std::vector<GreyImage> back = read(folder.path("m.tif"));
+    ASSERT_EQ(back.size(), 3u);
+    for (std::size_t p = 0; p < 3; ++p) EXPECT_EQ(back[p].pixels, std::vector<uint8_t>(12, uint8_t(50 * p + 7)));
+}
+
+TEST(Decoding, JpegGreyAndColourCloseToTheirSource) {
+    ScratchFolder folder;
+    std::vector<uint8_t> smooth(256);
+    for (int i = 0; i < 256; ++i) smooth[std::size_t(i)] = uint8_t(40 + (i % 16) * 8);
+    lt_tool_test::writeJpeg(folder.path("g.jpg"), 16, 16, 1, smooth);
+    const GreyImage grey = read(folder.path("g.jpg"))[0];
+    ASSERT_EQ(grey.width, 16);
+    for (int i = 0; i < 256; ++i) EXPECT_NEAR(grey.pixels[std::size_t(i)], smooth[std::size_t(i)], 3);
+    std::vector<uint8_t> orange;
+    for (int i = 0; i < 64; ++i) orange.insert(orange.end(), {240, 140, 20});
+    lt_tool_test::writeJpeg(folder.path("c.jpg"), 8, 8, 3, orange);
+    const GreyImage colour = read(folder.path("c.jpg"))[0];
+    for (uint8_t v : colour.pixels) EXPECT_NEAR(v, lt_io::lumaOf(240, 140, 20), 3);
+}
+
+TEST(Decoding, DamagedFilesAreRefusedWithAReason) {
+    ScratchFolder folder;
+    lt_io::writeImageFile(folder.path("ok.png"), {randomPage(64, 64, 5, false)}, false);
+    std::vector<uint8_t> png = lt_tool_test::readBytes(folder.path("ok.png"));
+    png.resize(png.size() / 2);
+    lt_tool_test::writeBytes(folder.path("cut.png"), png);
+    EXPECT_NE(errorOf(folder.path("cut.png")).find("corrupt PNG"), std::string::npos) << errorOf(folder.path("cut.png"));
+
+    lt_tool_test::writeBytes(folder.path("cut.pgm"), {'P', '5', ' ', '4', ' ', '4', ' ', '2', '5', '5', '\n', 1, 2});
+    EXPECT_NE(errorOf(folder.path("cut.pgm")).find("truncated"), std::string::npos);
+
+    lt_tool_test::writeBytes(folder.path("junk.png"), {'h', 'e', 'l', 'l', 'o'});
+    EXPECT_NE(errorOf(folder.path("junk.png")).find("not a PNG"), std::string::npos);
+
+    lt_tool_test::writeJpeg(folder.path("ok.jpg"), 32, 32, 1, std::vector<uint8_t>(1024, 90));
+    std::vector<uint8_t> jpeg = lt_tool_test::readBytes(folder.path("ok.jpg"));
+    jpeg.resize(jpeg.size() * 2 / 3);
+    lt_tool_test::writeBytes(folder.path("cut.jpg"), jpeg);
+    EXPECT_NE(errorOf(folder.path("cut.jpg")).find("corrupt JPEG"), std::string::npos);
+
+    EXPECT_NE(errorOf(folder.path("missing.png")).find("cannot open"), std::string::npos);
+}
+
+TEST(Decoding, ThePixelLimitIsTestedOnTheHeaderBeforeDecoding) {
+    ScratchFolder folder;
+    // Netpbm header claiming 100000 x 100000 pixels with no data: a bomb.
+    const std::string bomb = "P5 100000 100000 255\n";
+    lt_tool_test::writeBytes(folder.path("bomb.pgm"), std::vector<uint8_t>(bomb.begin(), bomb.end()));
+    EXPECT_NE(errorOf(folder.path("bomb.pgm")).find("above the pixel limit"), std::string::npos);
+
+    // PNG and every TIFF page are held to the limit the same way.
+    lt_io::writeImageFile(folder.path("small.png"), {randomPage(4, 4, 6, false)}, false);
+    lt_tool_test::writeTiff(folder.path("pages.tif"), 40, 40, 1, 8,
+                            {std::vector<uint16_t>(1600, 1), std::vector<uint16_t>(1600, 2)});
+    lt_io::DecodeLimits limits;
+    limits.maxPixels = 1599;
+    EXPECT_NE(errorOf(folder.path("pages.tif"), limits).find("page 1: 40 x 40 pixels is above"), std::string::npos);
+    limits.maxPixels = 15;
+    EXPECT_NE(errorOf(folder.path("small.png"), limits).find("above the pixel limit of 15"), std::string::npos);
+}

@@ -1,0 +1,292 @@
+// The built tool run on small generated files: its outputs against the
+// library called directly, batches with a bad input, refusals, and
+// parameter errors in words.
+// GCC 12 reports a false -Wrestrict inside std::string concatenation at -O3
+// (GCC bug 105329); nothing here copies overlapping memory.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "decode.hpp"
+#include "encode.hpp"
+#include "image_files.hpp"
+#include "localthresh.h"
+#include "sample_page.hpp"
+#include "ximg.hpp"
+
+using lt_io::GreyImage;
+using lt_tool_test::ScratchFolder;
+
+namespace {
+
+struct ToolRun {
+    int exitCode;
+    std::string errors;
+};
+
+// Runs the tool with the arguments (each quoted) and collects its exit
+// code and standard error.
+ToolRun runTool(const ScratchFolder& folder, const std::vector<std::string>& arguments) {
+    std::string command = std::string("'") + LOCALTHRESH_TOOL + "'";
+    for (const std::string& a : arguments) command += " '" + a + "'";
+    const std::string errors = folder.path("..stderr");
+    command += " >/dev/null 2>'" + errors + "'";
+    const int status = std::system(command.c_str());
+    std::ifstream in(errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(errors.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+GreyImage samplePage(int w, int h, uint64_t seed) { return {w, h, lt_sample::makeSamplePage(w, h, seed)}; }
+
+GreyImage readOne(const std::string& path) {
+    std::vector<GreyImage> pages = lt_io::readImageFile(path, {});
+    EXPECT_EQ(pages.size(), 1u);
+    return pages.at(0);
+}
+
+// The library's direct image-level entry on the pixels, without the tool.
+GreyImage libraryResult(const GreyImage& page, const localThreshParams& params, const GreyImage* mask = nullptr) {
+    auto imageOf = [](const GreyImage& p) {
+        ximg::Image image = ximg::Image::bound(ximg_pixelU8, ximg_rect{0, 0, p.width, p.height});
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) ximg::at<uint8_t>(image.view(), x, y) = p.at(x, y);
+        return image;
+    };
+    const ximg::Image source = imageOf(page);
+    const ximg::Image maskImage = mask ? imageOf(*mask) : ximg::Image();
+    ximg::Image destination = ximg::Image::unbound(ximg_pixelU8);
+    EXPECT_EQ(xip_localThresh_binarizeImage8(source.get(), mask ? maskImage.get() : nullptr, &params,
+                                             destination.get()),
+              0);
+    GreyImage out{page.width, page.height, std::vector<uint8_t>(page.pixels.size())};
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            out.pixels[std::size_t(y) * page.width + x] = ximg::at<uint8_t>(destination.constView(), x, y);
+    return out;
+}
+
+localThreshParams paramsOf(uint32_t mode, int w, int h, double k, int minOffset, uint8_t low, uint8_t high,
+                           uint8_t maskedOut) {
+    localThreshParams p;
+    EXPECT_EQ(xip_localThreshParams_initValue(&p, mode, {w, h}, k, minOffset, low, high, maskedOut), 0);
+    return p;
+}
+
+GreyImage randomMask(int w, int h, unsigned seed) {
+    std::mt19937 random(seed);
+    GreyImage mask{w, h, std::vector<uint8_t>(std::size_t(w) * h)};
+    for (uint8_t& v : mask.pixels) v = random() % 4 ? 255 : 0;
+    return mask;
+}
+
+}  // namespace
+
+// The tool's pixels are the library's, for both formulas, both roads, with
+// and without a mask, whatever the output format.
+struct Agreement {
+    std::vector<std::string> options;
+    localThreshParams params;
+    bool masked;
+    const char* output;
+};
+
+class MatchesTheLibrary : public testing::TestWithParam<int> {};
+
+TEST_P(MatchesTheLibrary, ByteForByte) {
+    localThreshParams defaults;
+    xip_localThreshParams_init(&defaults);
+    const Agreement cases[] = {
+        {{}, defaults, false, "o.pgm"},
+        {{"--path", "integral"}, defaults, false, "o.png"},
+        {{"--method", "sauvola", "--window", "7x5", "-k", "0.35"}, paramsOf(1, 7, 5, 0.35, 10, 0, 255, 0), false, "o.tif"},
+        {{"--method", "sauvola", "--window", "9", "--path", "integral", "--high", "200", "--low", "20"},
+         paramsOf(1, 9, 9, 0.2, 10, 20, 200, 0), false, "o.pgm"},
+        {{"--window", "21x3", "-k", "-0.1", "--min-offset", "0", "--mask", "m.pgm", "--masked-out", "128"},
+         paramsOf(0, 21, 3, -0.1, 0, 0, 255, 128), true, "o.png"},
+        {{"--method", "sauvola", "--mask", "m.pgm", "--path", "integral", "--masked-out", "77"},
+         paramsOf(1, 15, 15, 0.2, 10, 0, 255, 77), true, "o.tif"},
+        {{"--bilevel", "--window", "11"}, paramsOf(0, 11, 11, 0.2, 10, 0, 255, 0), false, "o.pbm"},
+    };
+    const Agreement& c = cases[GetParam()];
+    ScratchFolder folder;
+    const GreyImage page = samplePage(131, 77, 11 + unsigned(GetParam()));
+    const GreyImage mask = randomMask(131, 77, 5);
+    lt_io::writeImageFile(folder.path("in.pgm"), {page}, false);
+    lt_io::writeImageFile(folder.path("m.pgm"), {mask}, false);
+    std::vector<std::string> args = {folder.path("in.pgm"), "-o", folder.path(c.output), "-q"};
+    for (const std::string& o : c.options) args.push_back(o == "m.pgm" ? folder.path(o) : o);
+    const ToolRun run = runTool(folder, args);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(readOne(folder.path(c.output)).pixels, libraryResult(page, c.params, c.masked ? &mask : nullptr).pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MatchesTheLibrary, testing::Range(0, 7));
+
+// Every input format decodes to the pixels the library then binarizes.
+TEST(ToolFormats, EveryInputFormatAndOneBitOutputs) {
+    ScratchFolder folder;
+    const GreyImage page = samplePage(64, 48, 3);
+    lt_io::writeImageFile(folder.path("in.png"), {page}, false);
+    lt_io::writeImageFile(folder.path("in.tif"), {page}, false);
+    std::vector<uint8_t> rgb;
+    for (uint8_t v : page.pixels) rgb.insert(rgb.end(), {v, v, v});  // grey stored as colour decodes to itself
+    lt_tool_test::writePng8(folder.path("rgb.png"), 64, 48, 3, rgb);
+    std::vector<uint16_t> wide(page.pixels.begin(), page.pixels.end());
+    for (uint16_t& v : wide) v = uint16_t(v * 257);  // exact 16-bit image of the 8-bit page
+    lt_tool_test::writeTiff(folder.path("wide.tif"), 64, 48, 1, 16, {wide});
+    localThreshParams defaults;
+    xip_localThreshParams_init(&defaults);
+    const GreyImage expected = libraryResult(page, defaults);
+    for (const char* input : {"in.png", "in.tif", "rgb.png", "wide.tif"}) {
+        for (const char* output : {"a.png", "b.tif", "c.pbm"}) {
+            const std::string out = folder.path(std::string(input) + "." + output);
+            const ToolRun run = runTool(folder, {folder.path(input), "-o", out, "--bilevel", "-q"});
+            ASSERT_EQ(run.exitCode, 0) << input << " -> " << output << ": " << run.errors;
+            EXPECT_EQ(readOne(out).pixels, expected.pixels) << input << " -> " << output;
+        }
+    }
+    // JPEG is lossy: only check that it goes through and keeps its size.
+    lt_tool_test::writeJpeg(folder.path("in.jpg"), 64, 48, 1, page.pixels);
+    ASSERT_EQ(runTool(folder, {folder.path("in.jpg"), "-o", folder.path("j.png"), "-q"}).exitCode, 0);
+    EXPECT_EQ(readOne(folder.path("j.png")).width, 64);
+}
+
+TEST(ToolFormats, MultiPageTiffGivesEveryPage) {
+    ScratchFolder folder;
+    std::vector<std::vector<uint16_t>> pages;
+    std::vector<GreyImage> grey;
+    for (int p = 0; p < 3; ++p) {
+        grey.push_back(samplePage(40, 30, uint64_t(p + 20)));
+        pages.emplace_back(grey.back().pixels.begin(), grey.back().pixels.end());
+    }
+    lt_tool_test::writeTiff(folder.path("in.tif"), 40, 30, 1, 8, pages);
+    localThreshParams defaults;
+    xip_localThreshParams_init(&defaults);
+    ASSERT_EQ(runTool(folder, {folder.path("in.tif"), "-o", folder.path("out.tif"), "-q"}).exitCode, 0);
+    const std::vector<GreyImage> back = lt_io::readImageFile(folder.path("out.tif"), {});
+    ASSERT_EQ(back.size(), 3u);
+    ASSERT_EQ(runTool(folder, {folder.path("in.tif"), "-o", folder.path("out.png"), "-q"}).exitCode, 0);
+    for (int p = 0; p < 3; ++p) {
+        const GreyImage expected = libraryResult(grey[std::size_t(p)], defaults);
+        EXPECT_EQ(back[std::size_t(p)].pixels, expected.pixels) << "page " << p + 1;
+        EXPECT_EQ(readOne(folder.path("out-p" + std::to_string(p + 1) + ".png")).pixels, expected.pixels);
+    }
+}
+
+TEST(ToolBatch, OneCorruptInputAmongGoodOnes) {
+    ScratchFolder folder;
+    const std::string in = folder.path("in"), out = folder.path("out");
+    std::filesystem::create_directory(in);
+    for (int i = 0; i < 4; ++i) {
+        lt_io::writeImageFile(in + "/good" + std::to_string(i) + ".pgm", {samplePage(50, 40, uint64_t(i))}, false);
+    }
+    lt_io::writeImageFile(in + "/bad.png", {samplePage(50, 40, 9)}, false);
+    std::vector<uint8_t> bytes = lt_tool_test::readBytes(in + "/bad.png");
+    bytes.resize(bytes.size() - 40);
+    lt_tool_test::writeBytes(in + "/bad.png", bytes);
+    lt_tool_test::writeBytes(in + "/notes.txt", {'x'});  // not an image: not taken
+
+    const ToolRun run = runTool(folder, {in, "-o", out, "-j", "3"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("bad.png: corrupt PNG data"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("4 of 5 inputs done"), std::string::npos) << run.errors;
+    std::vector<std::string> written;
+    for (const auto& e : std::filesystem::directory_iterator(out)) written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"good0.png", "good1.png", "good2.png", "good3.png"}))
+        << "only the good outputs, no partial or temporary file";
+}
+
+TEST(ToolRefusals, NeverWritesOverAnInput) {
+    ScratchFolder folder;
+    lt_io::writeImageFile(folder.path("a.png"), {samplePage(30, 20, 1)}, false);
+    const std::vector<uint8_t> before = lt_tool_test::readBytes(folder.path("a.png"));
+    ToolRun run = runTool(folder, {folder.path("a.png"), "-o", folder.path("a.png")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("refusing to write over an input"), std::string::npos) << run.errors;
+    // Also when the input's name is spelled differently, and as a mask.
+    run = runTool(folder, {folder.path("a.png"), "-o", folder.path("./a.png")});
+    EXPECT_EQ(run.exitCode, 1);
+    lt_io::writeImageFile(folder.path("b.pgm"), {samplePage(30, 20, 2)}, false);
+    run = runTool(folder, {folder.path("b.pgm"), "--mask", folder.path("m.png"), "-o", folder.path("m.png")});
+    EXPECT_EQ(run.exitCode, 2) << "the mask does not exist: " << run.errors;
+    EXPECT_EQ(lt_tool_test::readBytes(folder.path("a.png")), before);
+}
+
+TEST(ToolRefusals, PixelLimitAndMaskErrorsNameTheFile) {
+    ScratchFolder folder;
+    lt_io::writeImageFile(folder.path("a.pgm"), {samplePage(30, 20, 1)}, false);
+    ToolRun run = runTool(folder, {folder.path("a.pgm"), "--max-pixels", "599", "-o", folder.path("o.png")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("a.pgm: 30 x 20 pixels is above the pixel limit of 599"), std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(folder.path("o.png")));
+
+    GreyImage mask = randomMask(30, 20, 3);
+    mask.pixels[7] = 100;
+    lt_io::writeImageFile(folder.path("m.pgm"), {mask}, false);
+    run = runTool(folder, {folder.path("a.pgm"), "--mask", folder.path("m.pgm"), "-o", folder.path("o.png")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find("values other than 0 and 255"), std::string::npos) << run.errors;
+    run = runTool(folder, {folder.path("a.pgm"), "--mask", folder.path("m.pgm"), "--mask-threshold", "-q", "-o",
+                           folder.path("o.png")});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+
+    lt_io::writeImageFile(folder.path("small.pgm"), {randomMask(29, 20, 3)}, false);
+    run = runTool(folder, {folder.path("a.pgm"), "--mask", folder.path("small.pgm"), "-o", folder.path("p.png")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("a.pgm: the mask is 29 x 20 but the image is 30 x 20"), std::string::npos) << run.errors;
+}
+
+TEST(ToolRefusals, ParameterErrorsInWordsBeforeAnyFileIsRead) {
+    ScratchFolder folder;
+    const struct {
+        std::vector<std::string> options;
+        const char* words;
+    } cases[] = {
+        {{"--window", "4x5"}, "the window width must be odd, not 4"},
+        {{"--window", "5x8"}, "the window height must be odd, not 8"},
+        {{"--window", "1"}, "a 1 x 1 window holds a single pixel; it needs at least two"},
+        {{"--window", "0x5"}, "the window width and height must be at least 1"},
+        {{"--min-offset", "-1"}, "the minimum offset must not be negative, not -1"},
+        {{"--method", "otsu"}, "--method must be niblack or sauvola"},
+        {{"--high", "256"}, "--high needs a whole number from 0 to 255"},
+        {{"-k", "abc"}, "-k needs a number"},
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.push_back(folder.path("does-not-exist.png"));
+        const ToolRun run = runTool(folder, args);
+        EXPECT_EQ(run.exitCode, 2) << c.words;
+        EXPECT_NE(run.errors.find(c.words), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("does-not-exist"), std::string::npos) << "a file was read first";
+    }
+}
+
+TEST(ToolHelp, DocumentsEveryOptionAndDefault) {
+    ScratchFolder folder;
+    const std::string out = folder.path("help.txt");
+    ASSERT_EQ(std::system(("'" + std::string(LOCALTHRESH_TOOL) + "' --help >'" + out + "'").c_str()), 0);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const char* needle : {"--method", "--window", "-k", "--min-offset", "--high", "--low", "--masked-out",
+                               "--mask", "--mask-threshold", "--path", "-o", "--format", "--bilevel", "--compare",
+                               "--max-pixels", "-j", "--quiet", "--version", "default 15x15", "default 0.2",
+                               "default 10", "default 255", "luma", "16-bit", "alpha"}) {
+        EXPECT_NE(text.str().find(needle), std::string::npos) << needle;
+    }
+}
