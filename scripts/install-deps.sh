@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev
+  libpng-dev libjpeg62-turbo-dev libtiff-dev zlib1g-dev
 )
 
 missing=()
