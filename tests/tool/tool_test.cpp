@@ -220,8 +220,12 @@ TEST(ToolRefusals, NeverWritesOverAnInput) {
     run = runTool(folder, {folder.path("a.png"), "-o", folder.path("./a.png")});
     EXPECT_EQ(run.exitCode, 1);
     lt_io::writeImageFile(folder.path("b.pgm"), {samplePage(30, 20, 2)}, false);
+    lt_io::writeImageFile(folder.path("m.png"), {randomMask(30, 20, 4)}, false);
+    const std::vector<uint8_t> maskBefore = lt_tool_test::readBytes(folder.path("m.png"));
     run = runTool(folder, {folder.path("b.pgm"), "--mask", folder.path("m.png"), "-o", folder.path("m.png")});
-    EXPECT_EQ(run.exitCode, 2) << "the mask does not exist: " << run.errors;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("refusing to write over an input"), std::string::npos) << run.errors;
+    EXPECT_EQ(lt_tool_test::readBytes(folder.path("m.png")), maskBefore);
     EXPECT_EQ(lt_tool_test::readBytes(folder.path("a.png")), before);
 }
 
