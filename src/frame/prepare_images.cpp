@@ -6,11 +6,10 @@ namespace {
 
 constexpr localThreshOutcome ended(int32_t status) { return localThreshOutcome{status, false}; }
 
-// Narrows rect to the part the working view shares with a whole image;
-// re-points the working view to it when asked. Ends the preparation on a
-// null view or no common pixel.
-localThreshOutcome narrow(const ximg_windowConst& source, ximg_windowConst* working,
-                          const ximg_imageConst* image, bool repointWorking, ximg_rect* rect) {
+// The rectangle a whole image shares with the working view. Ends the
+// preparation on a null view or no common pixel.
+localThreshOutcome shareWith(const ximg_imageConst* image, const ximg_windowConst& working,
+                             ximg_rect* common) {
     ximg_windowConst view{};
     int32_t status = ximg_windowConst_init(&view, image);
     if (status < 0) {
@@ -21,19 +20,26 @@ localThreshOutcome narrow(const ximg_windowConst& source, ximg_windowConst* work
     if (status < 0 || flag) {
         return ended(status);
     }
-    status = ximg_windowConst_gcr(working, &view, rect, &flag);
+    status = ximg_windowConst_gcr(&working, &view, common, &flag);
     if (status < 0 || flag) {
         return ended(status);
     }
-    if (repointWorking) {
-        *working = source;
-        int32_t changed = 0;
-        status = ximg_windowConst_windowRect(working, *rect, &changed);
-        if (status < 0) {
-            return ended(status);
-        }
-    }
     return localThreshOutcome{0, true};
+}
+
+// Narrows rect to the part the working view shares with a whole image, and
+// re-points the working view (a fresh copy of the source view) to it when
+// asked.
+localThreshOutcome narrow(const ximg_windowConst& source, ximg_windowConst* working,
+                          const ximg_imageConst* image, bool repointWorking, ximg_rect* rect) {
+    const localThreshOutcome shared = shareWith(image, *working, rect);
+    if (!shared.ready || !repointWorking) {
+        return shared;
+    }
+    *working = source;
+    int32_t changed = 0;
+    const int32_t status = ximg_windowConst_windowRect(working, *rect, &changed);
+    return status < 0 ? ended(status) : localThreshOutcome{0, true};
 }
 
 // Binds an unbound destination over rect, or checks that a bound one shares
@@ -49,22 +55,10 @@ localThreshOutcome prepareDestination(ximg_image* destination, const ximg_window
         status = ximg_image_assignNewRect(destination, 1, rect);
         return status < 0 ? ended(status) : localThreshOutcome{0, true};
     }
-    ximg_windowConst view{};
-    status = ximg_windowConst_init(&view, destination);
-    if (status < 0) {
-        return ended(status);
-    }
-    int32_t flag = 0;
-    status = ximg_windowConst_getIsNull(&view, &flag);
-    if (status < 0 || flag) {
-        return ended(status);
-    }
+    // The destination keeps its memory, size and place; it only has to
+    // share a pixel with the working view (the mask takes no part).
     ximg_rect common{};
-    status = ximg_windowConst_gcr(&working, &view, &common, &flag);
-    if (status < 0 || flag) {
-        return ended(status);
-    }
-    return localThreshOutcome{0, true};
+    return shareWith(destination, working, &common);
 }
 
 int32_t makeViews(const ximg_imageConst* source, std::span<const ximg_imageConst* const> inputs,
