@@ -1,0 +1,189 @@
+#include "comparison_table.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+
+namespace lt_bench {
+
+namespace {
+
+const char* const modes[] = {"niblack", "sauvola"};
+
+// The formula an our-key names after its colon, or "" for the integrations.
+std::string formulaOf(const std::string& key) {
+    const std::size_t colon = key.find(':');
+    return colon == std::string::npos ? std::string() : key.substr(colon + 1);
+}
+
+std::string cell(const char* format, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// "3.1x" when both figures exist, "–" otherwise.
+std::string ratioCell(const Figures& figures, const std::string& numerator,
+                      const std::string& denominator) {
+    const auto n = figures.find(numerator), d = figures.find(denominator);
+    if (n == figures.end() || d == figures.end()) {
+        return "–";
+    }
+    return cell("%.2fx", n->second / d->second);
+}
+
+double figure(const Figures& figures, const std::string& key) {
+    const auto it = figures.find(key);
+    assert(it != figures.end());
+    return it->second;
+}
+
+// Worst (largest, or smallest when lowest) of a ratio over the windows 15..401.
+struct Worst {
+    bool lowest;
+    double value;
+    std::string where;
+    void take(double candidate, const std::string& at) {
+        if (lowest ? candidate < value : candidate > value) {
+            value = candidate;
+            where = at;
+        }
+    }
+};
+
+Worst worstStart(bool lowest) {
+    return Worst{lowest, lowest ? std::numeric_limits<double>::infinity() : 0.0, ""};
+}
+
+void printTarget(std::FILE* out, const char* what, const Worst& worst, double limit) {
+    const bool met = worst.lowest ? worst.value >= limit : worst.value <= limit;
+    std::fprintf(out, "| %s | %s %.2f | %.2fx (%s) | %s |\n", what, worst.lowest ? ">=" : "<=",
+                 limit, worst.value, worst.where.c_str(), met ? "met" : "**not met**");
+}
+
+std::string at(const std::string& key, int32_t window) {
+    return key + ", window " + std::to_string(window);
+}
+
+}  // namespace
+
+const std::vector<MethodRow>& peerRows() {
+    static const std::vector<MethodRow> rows = {
+        {"opencv:niblack", "OpenCV niBlackThreshold, Niblack"},
+        {"opencv:sauvola", "OpenCV niBlackThreshold, Sauvola"},
+        {"leptonica", "Leptonica pixSauvolaBinarize"},
+        {"leptonica-tiled", "Leptonica pixSauvolaBinarizeTiled"},
+        {"memcpy", "memcpy of the page"},
+    };
+    return rows;
+}
+
+void printComparisonTable(std::FILE* out, const FiguresByWindow& byWindow,
+                          const std::vector<MethodRow>& ours) {
+    std::fprintf(out, "| method | window | ns/px | speed-up over OpenCV (same formula) | over "
+                      "Leptonica | over Leptonica tiled | time / memcpy |\n");
+    std::fprintf(out, "|---|---:|---:|---:|---:|---:|---:|\n");
+    for (const MethodRow& row : peerRows()) {
+        for (const auto& [window, figures] : byWindow) {
+            std::fprintf(out, "| %s | %d | %.2f | | | | %s |\n", row.label.c_str(), window,
+                         figure(figures, row.key), ratioCell(figures, row.key, "memcpy").c_str());
+        }
+    }
+    for (const MethodRow& row : ours) {
+        const std::string formula = formulaOf(row.key);
+        for (const auto& [window, figures] : byWindow) {
+            const bool sauvola = formula == "sauvola";
+            std::fprintf(out, "| %s | %d | %.2f | %s | %s | %s | %s |\n", row.label.c_str(), window,
+                         figure(figures, row.key),
+                         formula.empty() ? "–"
+                                         : ratioCell(figures, "opencv:" + formula, row.key).c_str(),
+                         sauvola ? ratioCell(figures, "leptonica", row.key).c_str() : "–",
+                         sauvola ? ratioCell(figures, "leptonica-tiled", row.key).c_str() : "–",
+                         ratioCell(figures, row.key, "memcpy").c_str());
+        }
+    }
+}
+
+void printSizeTable(std::FILE* out, const FiguresBySide& bySide, int32_t window,
+                    const std::vector<MethodRow>& ours) {
+    std::fprintf(out, "| method (window %d) |", window);
+    for (const auto& entry : bySide) {
+        std::fprintf(out, " %d² ns/px |", entry.first);
+    }
+    std::fprintf(out, " largest / smallest page |\n|---|");
+    for (std::size_t i = 0; i <= bySide.size(); ++i) {
+        std::fprintf(out, "---:|");
+    }
+    std::fprintf(out, "\n");
+    for (const MethodRow& row : ours) {
+        std::fprintf(out, "| %s |", row.label.c_str());
+        for (const auto& entry : bySide) {
+            std::fprintf(out, " %.2f |", figure(entry.second, row.key));
+        }
+        const double ratio = figure(bySide.rbegin()->second, row.key) /
+                             figure(bySide.begin()->second, row.key);
+        std::fprintf(out, " %.2fx |\n", ratio);
+    }
+}
+
+void printTargets(std::FILE* out, const FiguresByWindow& byWindow, const FiguresBySide& bySide) {
+    Worst directOverOpenCv = worstStart(true), directOverMemcpy = worstStart(false);
+    Worst bothOverOpenCv = worstStart(true), binarizeOverMemcpy = worstStart(false);
+    Worst maskedOverPlain = worstStart(false), windowFlatness = worstStart(false);
+    for (const auto& [window, figures] : byWindow) {
+        if (window < 15) {
+            continue;
+        }
+        for (const std::string mode : modes) {
+            const double opencv = figure(figures, "opencv:" + mode);
+            const std::string direct = "direct:" + mode;
+            const std::string both = "integrate+binarize:" + mode;
+            const std::string binarize = "binarize:" + mode;
+            directOverOpenCv.take(opencv / figure(figures, direct), at(direct, window));
+            directOverMemcpy.take(figure(figures, direct) / figure(figures, "memcpy"),
+                                  at(direct, window));
+            bothOverOpenCv.take(opencv / figure(figures, both), at(both, window));
+            binarizeOverMemcpy.take(figure(figures, binarize) / figure(figures, "memcpy"),
+                                    at(binarize, window));
+            for (const std::string path : {"direct", "binarize", "integrate+binarize"}) {
+                const std::string plain = path + ":" + mode;
+                const std::string masked = path + "-masked:" + mode;
+                maskedOverPlain.take(figure(figures, masked) / figure(figures, plain),
+                                     at(masked, window));
+            }
+        }
+    }
+    maskedOverPlain.take(figure(byWindow.begin()->second, "integrate-masked") /
+                             figure(byWindow.begin()->second, "integrate"),
+                         "integrate-masked");
+    const auto smallest = byWindow.find(15);
+    const auto largest = byWindow.rbegin();
+    if (smallest != byWindow.end() && largest->first > 15) {
+        for (const auto& [key, ns] : largest->second) {
+            if (!formulaOf(key).empty() && key.find("opencv") == std::string::npos) {
+                windowFlatness.take(ns / figure(smallest->second, key),
+                                    key + ", window " + std::to_string(largest->first) + " / 15");
+            }
+        }
+    }
+    std::fprintf(out, "| target | limit | worst measured | |\n|---|---:|---|---|\n");
+    printTarget(out, "direct, unmasked, windows 15-401: speed-up over OpenCV", directOverOpenCv, 25);
+    printTarget(out, "direct, unmasked: time / memcpy", directOverMemcpy, 6);
+    printTarget(out, "integrate + binarize: speed-up over OpenCV", bothOverOpenCv, 8);
+    printTarget(out, "binarize alone: time / memcpy", binarizeOverMemcpy, 15);
+    printTarget(out, "masked / unmasked", maskedOverPlain, 1.5);
+    printTarget(out, "window flatness: largest / 15", windowFlatness, 1.2);
+    if (bySide.size() >= 2) {
+        Worst sizeFlatness = worstStart(false);
+        for (const auto& [key, ns] : bySide.rbegin()->second) {
+            sizeFlatness.take(ns / figure(bySide.begin()->second, key),
+                              key + ", " + std::to_string(bySide.rbegin()->first) + "² / " +
+                                  std::to_string(bySide.begin()->first) + "²");
+        }
+        printTarget(out, "page-size flatness: largest / smallest page", sizeFlatness, 1.2);
+    } else {
+        std::fprintf(out, "| page-size flatness | <= 1.20 | not measured | |\n");
+    }
+}
+
+}  // namespace lt_bench

@@ -1,0 +1,224 @@
+// localthresh-bench-peers: our paths against OpenCV and Leptonica on the
+// same page, window and k, one thread, methods interleaved round by round;
+// prints Markdown for the README (scripts/bench-peers.sh).
+//
+//   localthresh-bench-peers [--rounds N] [--side S] [--windows 15,51,101,401] [--no-sizes]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "bench_page.hpp"
+#include "bench_settings.hpp"
+#include "comparison_table.hpp"
+#include "direct_scratch_use.hpp"
+#include "interleaved_timing.hpp"
+#include "peer_methods.hpp"
+#include "window_paths.hpp"
+
+namespace {
+
+using namespace lt_bench;
+
+struct Options {
+    int32_t rounds = 5;
+    int32_t side = 4096;
+    std::vector<int32_t> windows{15, 51, 101, 401};
+    bool sizes = true;
+    double minSampleSeconds = 0.05;
+};
+
+Options parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--rounds" && hasValue) {
+            options.rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--side" && hasValue) {
+            options.side = std::max(1024, std::atoi(argv[++i]));
+        } else if (arg == "--windows" && hasValue) {
+            options.windows.clear();
+            std::stringstream list(argv[++i]);
+            for (std::string item; std::getline(list, item, ',');) {
+                options.windows.push_back(std::atoi(item.c_str()) | 1);
+            }
+        } else if (arg == "--no-sizes") {
+            options.sizes = false;
+        } else {
+            std::fprintf(stderr, "usage: %s [--rounds N] [--side S] [--windows 15,51,...] "
+                                 "[--no-sizes]\n", argv[0]);
+            std::exit(1);
+        }
+    }
+    return options;
+}
+
+std::string machine() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string model = "unknown CPU";
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("model name", 0) == 0) {
+            model = line.substr(line.find(':') + 2);
+            break;
+        }
+    }
+    char date[32];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(date, sizeof date, "%Y-%m-%d", std::gmtime(&now));
+    return model + ", " + std::to_string(std::thread::hardware_concurrency()) +
+           " logical CPUs (one used), " + date;
+}
+
+const WindowPath thresholdPaths[] = {
+    WindowPath::direct, WindowPath::directMasked, WindowPath::integrateThenBinarize,
+    WindowPath::integrateThenBinarizeMasked, WindowPath::binarize, WindowPath::binarizeMasked};
+
+std::string keyOf(WindowPath path, uint32_t mode) {
+    std::string key(windowPathName(path));
+    return windowPathThresholds(path) ? key + (mode == 0 ? ":niblack" : ":sauvola") : key;
+}
+
+// Our methods in table order, each path with both formulas, then the integrations.
+std::vector<MethodRow> ourRows(const std::vector<WindowPath>& paths) {
+    std::vector<MethodRow> rows;
+    for (const WindowPath path : paths) {
+        for (const uint32_t mode : {0u, 1u}) {
+            if (windowPathThresholds(path) || mode == 0) {
+                const std::string key = keyOf(path, mode);
+                rows.push_back({key, "localthresh " + key});
+            }
+        }
+    }
+    return rows;
+}
+
+TimedMethod ourMethod(WindowPathBuffers& buffers, WindowPath path, uint32_t mode, int32_t window) {
+    const localThreshParams params = benchParams(mode, window, benchK, benchMinOffset);
+    return {keyOf(path, mode), [&buffers, path, params] {
+                if (const int32_t status = buffers.run(path, params); status != 0) {
+                    std::fprintf(stderr, "%s failed with status 0x%08X\n",
+                                 std::string(windowPathName(path)).c_str(), unsigned(status));
+                    std::exit(2);
+                }
+            }};
+}
+
+FiguresByWindow compareWithPeers(const Options& options, const BenchPage& page,
+                                 WindowPathBuffers& buffers, OpenCvPeer& opencv,
+                                 LeptonicaPeer& leptonica) {
+    std::vector<uint8_t> copy(page.source.size());
+    FiguresByWindow byWindow;
+    for (const int32_t window : options.windows) {
+        // Ours and the peers alternate; the rotation of the start from round
+        // to round does the rest.
+        std::vector<TimedMethod> methods;
+        for (const uint32_t mode : {0u, 1u}) {
+            const char* formula = mode == 0 ? "opencv:niblack" : "opencv:sauvola";
+            methods.push_back({formula, [&opencv, mode, window] { opencv.run(mode, window, benchK); }});
+            for (const WindowPath path : thresholdPaths) {
+                methods.push_back(ourMethod(buffers, path, mode, window));
+            }
+        }
+        methods.push_back({"leptonica", [&] { leptonica.runUntiled(window, benchK); }});
+        methods.push_back(ourMethod(buffers, WindowPath::integrate, 0, window));
+        methods.push_back({"leptonica-tiled", [&] { leptonica.runTiled(window, benchK); }});
+        methods.push_back(ourMethod(buffers, WindowPath::integrateMasked, 0, window));
+        methods.push_back({"memcpy", [&] {
+                               std::memcpy(copy.data(), page.source.data(), copy.size());
+                               asm volatile("" : : "r"(copy.data()) : "memory");
+                           }});
+        const std::vector<double> ns =
+            medianNsPerPixel(methods, page.pixels(), options.rounds, options.minSampleSeconds);
+        for (std::size_t m = 0; m < methods.size(); ++m) {
+            byWindow[window][methods[m].name] = ns[m];
+        }
+        std::fprintf(stderr, "window %d done\n", window);
+    }
+    return byWindow;
+}
+
+const std::vector<WindowPath> sizePaths{WindowPath::direct, WindowPath::directMasked,
+                                        WindowPath::binarize, WindowPath::binarizeMasked,
+                                        WindowPath::integrate, WindowPath::integrateMasked};
+
+FiguresBySide compareSizes(const Options& options, int32_t window) {
+    std::vector<int32_t> sides{512, options.side, 8192};
+    std::vector<std::unique_ptr<BenchPage>> pages;
+    std::vector<std::unique_ptr<WindowPathBuffers>> buffers;
+    std::vector<TimedMethod> methods;
+    std::vector<int32_t> sideOfMethod;
+    for (const int32_t side : sides) {
+        pages.push_back(std::make_unique<BenchPage>(makeBenchPage(side, side)));
+        buffers.push_back(std::make_unique<WindowPathBuffers>(*pages.back()));
+        for (const WindowPath path : sizePaths) {
+            for (const uint32_t mode : {0u, 1u}) {
+                if (windowPathThresholds(path) || mode == 0) {
+                    methods.push_back(ourMethod(*buffers.back(), path, mode, window));
+                    sideOfMethod.push_back(side);
+                }
+            }
+        }
+    }
+    // Per-pixel figures: each method is timed on its own page, so the
+    // pixel count passed here is replaced below.
+    FiguresBySide bySide;
+    const std::vector<double> nsPerCall = medianNsPerPixel(methods, 1, options.rounds,
+                                                           options.minSampleSeconds);
+    for (std::size_t m = 0; m < methods.size(); ++m) {
+        const double pixels = double(sideOfMethod[m]) * sideOfMethod[m];
+        bySide[sideOfMethod[m]][methods[m].name] = nsPerCall[m] / pixels;
+    }
+    return bySide;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    const BenchPage& page = benchPage(options.side);
+    WindowPathBuffers buffers(page);
+    OpenCvPeer opencv(page);
+    LeptonicaPeer leptonica(page);
+
+    const FiguresByWindow byWindow = compareWithPeers(options, page, buffers, opencv, leptonica);
+    const int32_t sizeWindow = 15;
+    const FiguresBySide bySide = options.sizes ? compareSizes(options, sizeWindow) : FiguresBySide{};
+
+    std::printf("Measured on %s.\n\n", machine().c_str());
+    std::printf("- page: the %d x %d sample page (seed %llu); the masked paths exclude a margin "
+                "and one block, about a sixth of the page\n",
+                options.side, options.side, (unsigned long long)benchPageSeed);
+    std::printf("- parameters: k %.2f for every method; our Niblack with minOffset %d, so that "
+                "both compute mean + k * s; Sauvola with R 128 everywhere\n",
+                benchK, benchMinOffset);
+    std::printf("- OpenCV %s: cv::ximgproc::niBlackThreshold, blockSize = window, THRESH_BINARY, "
+                "r 128, %d thread\n", CV_VERSION, cv::getNumThreads());
+    std::printf("- Leptonica: whsize = (window - 1) / 2, the same window; factor = k; "
+                "pixSauvolaBinarize with addborder 1; pixSauvolaBinarizeTiled with %d x %d tiles\n",
+                leptonica.tilesPerSide(), leptonica.tilesPerSide());
+    std::printf("- ours: window-level entries on buffers made once; integrate+binarize is both "
+                "calls in a row\n");
+    std::printf("- timing: median of %d rounds, every method once per round in rotating order\n",
+                options.rounds);
+    std::printf("- %s\n\n", directScratchStatement(options.side).c_str());
+    const std::vector<WindowPath> tablePaths(std::begin(thresholdPaths), std::end(thresholdPaths));
+    std::vector<MethodRow> ours = ourRows(tablePaths);
+    for (const MethodRow& row : ourRows({WindowPath::integrate, WindowPath::integrateMasked})) {
+        ours.push_back(row);
+    }
+    printComparisonTable(stdout, byWindow, ours);
+    if (!bySide.empty()) {
+        std::printf("\n");
+        printSizeTable(stdout, bySide, sizeWindow, ourRows(sizePaths));
+    }
+    std::printf("\n");
+    printTargets(stdout, byWindow, bySide);
+    return 0;
+}

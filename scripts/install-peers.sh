@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the open-source peers the comparison benchmark (bench/peers/)
+# measures against: OpenCV with its contrib modules (ximgproc's
+# niBlackThreshold) and Leptonica. Nothing else needs them: the library, its
+# tests and the other benchmarks build without. Run as root.
+set -euo pipefail
+
+# libopencv-dev carries opencv4.pc, through which the build finds OpenCV.
+packages=(libopencv-contrib-dev libopencv-dev libleptonica-dev pkg-config)
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "run as root, or: sudo apt-get install ${packages[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
+echo "installed: ${packages[*]}"
