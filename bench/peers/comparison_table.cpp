@@ -55,6 +55,12 @@ Worst worstStart(bool lowest) {
     return Worst{lowest, lowest ? std::numeric_limits<double>::infinity() : 0.0, ""};
 }
 
+// Takes a / b or b / a, whichever is larger, labelled with the direction:
+// "1.30x (key, 401 / 15, faster)" when a is the smaller.
+void takeSpread(Worst& worst, double a, double b, const std::string& where) {
+    worst.take(a >= b ? a / b : b / a, where + (a >= b ? ", slower" : ", faster"));
+}
+
 void printTarget(std::FILE* out, const char* what, const Worst& worst, double limit) {
     const bool met = worst.lowest ? worst.value >= limit : worst.value <= limit;
     std::fprintf(out, "| %s | %s %.2f | %.2fx (%s) | %s |\n", what, worst.lowest ? ">=" : "<=",
@@ -156,13 +162,17 @@ void printTargets(std::FILE* out, const FiguresByWindow& byWindow, const Figures
     maskedOverPlain.take(figure(byWindow.begin()->second, "integrate-masked") /
                              figure(byWindow.begin()->second, "integrate"),
                          "integrate-masked");
-    const auto smallest = byWindow.find(15);
-    const auto largest = byWindow.rbegin();
-    if (smallest != byWindow.end() && largest->first > 15) {
-        for (const auto& [key, ns] : largest->second) {
-            if (!formulaOf(key).empty() && key.find("opencv") == std::string::npos) {
-                windowFlatness.take(ns / figure(smallest->second, key),
-                                    key + ", window " + std::to_string(largest->first) + " / 15");
+    // Flat means neither slower nor faster: the ratio is taken as the larger
+    // of t / t15 and t15 / t, against every window, and the direction shown.
+    const auto reference = byWindow.find(15);
+    if (reference != byWindow.end()) {
+        for (const auto& [window, figures] : byWindow) {
+            for (const auto& [key, ns] : figures) {
+                const bool ours = !formulaOf(key).empty() && key.rfind("opencv", 0) != 0;
+                if (ours && window != 15) {
+                    takeSpread(windowFlatness, ns, figure(reference->second, key),
+                               key + ", window " + std::to_string(window) + " / 15");
+                }
             }
         }
     }
@@ -172,15 +182,15 @@ void printTargets(std::FILE* out, const FiguresByWindow& byWindow, const Figures
     printTarget(out, "integrate + binarize: speed-up over OpenCV", bothOverOpenCv, 8);
     printTarget(out, "binarize alone: time / memcpy", binarizeOverMemcpy, 15);
     printTarget(out, "masked / unmasked", maskedOverPlain, 1.5);
-    printTarget(out, "window flatness: largest / 15", windowFlatness, 1.2);
+    printTarget(out, "window flatness: any window against 15, either way", windowFlatness, 1.2);
     if (bySide.size() >= 2) {
         Worst sizeFlatness = worstStart(false);
         for (const auto& [key, ns] : bySide.rbegin()->second) {
-            sizeFlatness.take(ns / figure(bySide.begin()->second, key),
-                              key + ", " + std::to_string(bySide.rbegin()->first) + "² / " +
-                                  std::to_string(bySide.begin()->first) + "²");
+            takeSpread(sizeFlatness, ns, figure(bySide.begin()->second, key),
+                       key + ", " + std::to_string(bySide.rbegin()->first) + "² / " +
+                           std::to_string(bySide.begin()->first) + "²");
         }
-        printTarget(out, "page-size flatness: largest / smallest page", sizeFlatness, 1.2);
+        printTarget(out, "page-size flatness: largest against smallest page, either way", sizeFlatness, 1.2);
     } else {
         std::fprintf(out, "| page-size flatness | <= 1.20 | not measured | |\n");
     }
