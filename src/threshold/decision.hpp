@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "threshold/kernel_target.hpp"
+
+inline namespace LOCALTHRESH_KERNEL_TAG {
+
 // mean = S / n; var = (Q - S * mean) / (n - 1); s = sqrt(var). A one-pixel
 // neighbourhood (0 / 0) or a var made negative by rounding gives s = NaN,
 // which each formula turns into a defined outcome.
@@ -89,3 +93,5 @@ struct localThreshDecision {
         return double(src) >= T ? highValue : lowValue;
     }
 };
+
+}  // inline namespace LOCALTHRESH_KERNEL_TAG

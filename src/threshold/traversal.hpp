@@ -21,16 +21,35 @@
 // for every double), which leaves the arithmetic that of the dropped terms.
 // In the top band the row above varies with the column, so whether a view
 // reads it is a template choice made once per call.
+//
+// The middle stretch, where nearly every pixel lies, is handed to a policy
+// (Middle): ScalarMiddle here, a vector one per instruction-set target
+// (vector_middle.hpp). The stretches at the edges stay scalar: they are
+// O(window) per row.
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
-#include "frame/view_access.hpp"
+#include "threshold/kernel_target.hpp"
 #include "threshold/threshold_args.hpp"
 
 namespace localThresh_traversal {
+inline namespace LOCALTHRESH_KERNEL_TAG {
+
+// Row y of a view, as localThresh_row does, but with the target's tag: the
+// shared frame helper would be emitted from vector units under one name.
+template <class T>
+inline const T* rowOf(const ximg_windowConst& view, int32_t y) {
+    return static_cast<const T*>(view.pixels) + std::ptrdiff_t(y) * view.stride;
+}
+
+template <class T>
+inline T* rowOf(const ximg_window& view, int32_t y) {
+    return static_cast<T*>(view.pixels) + std::ptrdiff_t(y) * view.stride;
+}
 
 // One corner of the neighbourhood in every integral view (count only in
 // masked work).
@@ -156,14 +175,31 @@ struct Geometry {
     int32_t ry;
 };
 
+// The middle stretch pixel by pixel: the reference and every vector
+// policy's tail. Decides columns begin .. end - 1 of a row, all of which
+// have both corner columns x - rx - 1 and x + rx inside the views.
+struct ScalarMiddle {
+    template <class Decision, class Top>
+    static void decide(const Decision& d, const Rows& r, int32_t begin, int32_t end, int32_t rx) {
+        const int32_t w = 2 * rx + 1;
+        for (int32_t x = begin; x < end; ++x) {
+            const int32_t xl = x - rx - 1;
+            const int32_t xr = x + rx;
+            decidePixel<Decision, Top>(d, r, x, bottomAt<Decision::masked>(r, xr),
+                                       bottomAt<Decision::masked>(r, xl),
+                                       topAt<Decision::masked, Top>(r, xr),
+                                       topAt<Decision::masked, Top>(r, xl), w);
+        }
+    }
+};
+
 // One destination row: the left, middle and right stretches in order.
-template <class Decision, class Top>
+template <class Decision, class Top, class Middle>
 void decideRow(const Decision& d, const Rows& r, const Geometry& g,
                const localThreshCutReach& reach) {
     constexpr bool masked = Decision::masked;
     const int32_t W = g.width;
     const int32_t rx = g.rx;
-    const int32_t w = 2 * rx + 1;
 
     Corner bl{}, tl{};
     leftConstants<masked, Top>(r, reach, &bl, &tl);
@@ -172,11 +208,8 @@ void decideRow(const Decision& d, const Rows& r, const Geometry& g,
         decidePixel<Decision, Top>(d, r, x, bottomAt<masked>(r, xr), bl, topAt<masked, Top>(r, xr),
                                    tl, xr + 1);
     }
-    for (int32_t x = rx + 1; x <= W - 1 - rx; ++x) {
-        const int32_t xl = x - rx - 1;
-        const int32_t xr = x + rx;
-        decidePixel<Decision, Top>(d, r, x, bottomAt<masked>(r, xr), bottomAt<masked>(r, xl),
-                                   topAt<masked, Top>(r, xr), topAt<masked, Top>(r, xl), w);
+    if (rx + 1 < W - rx) {
+        Middle::template decide<Decision, Top>(d, r, rx + 1, W - rx, rx);
     }
     const Corner brFixed = bottomAt<masked>(r, W - 1);
     const Corner trFixed = topAt<masked, Top>(r, W - 1);
@@ -198,16 +231,16 @@ template <bool Masked>
 Rows rowsAt(const localThreshArgs& a, int32_t y, int32_t yb, int32_t yt, int32_t rowCount,
             bool sumTop, bool sqTop, bool countTop) {
     Rows r{};
-    r.source = localThresh_row<uint8_t>(*a.source, y);
-    r.destination = localThresh_row<uint8_t>(*a.destination, y);
-    r.sumBottom = localThresh_row<uint32_t>(*a.sum, yb);
-    r.sqBottom = localThresh_row<double>(*a.sqsum, yb);
-    r.sumTop = sumTop ? localThresh_row<uint32_t>(*a.sum, yt) : nullptr;
-    r.sqTop = sqTop ? localThresh_row<double>(*a.sqsum, yt) : nullptr;
+    r.source = rowOf<uint8_t>(*a.source, y);
+    r.destination = rowOf<uint8_t>(*a.destination, y);
+    r.sumBottom = rowOf<uint32_t>(*a.sum, yb);
+    r.sqBottom = rowOf<double>(*a.sqsum, yb);
+    r.sumTop = sumTop ? rowOf<uint32_t>(*a.sum, yt) : nullptr;
+    r.sqTop = sqTop ? rowOf<double>(*a.sqsum, yt) : nullptr;
     if constexpr (Masked) {
-        r.mask = localThresh_row<uint8_t>(*a.mask, y);
-        r.countBottom = localThresh_row<uint32_t>(*a.count, yb);
-        r.countTop = countTop ? localThresh_row<uint32_t>(*a.count, yt) : nullptr;
+        r.mask = rowOf<uint8_t>(*a.mask, y);
+        r.countBottom = rowOf<uint32_t>(*a.count, yb);
+        r.countTop = countTop ? rowOf<uint32_t>(*a.count, yt) : nullptr;
     }
     r.rowCount = rowCount;
     return r;
@@ -223,7 +256,7 @@ void withFlag(bool flag, Fn&& fn) {
 }
 
 // The top band: a view that reaches above the cut reads row -1 there.
-template <class Decision>
+template <class Decision, class Middle>
 void decideTopBand(const Decision& d, const localThreshArgs& a, const Geometry& g) {
     constexpr bool masked = Decision::masked;
     const localThreshCutReach& reach = a.reach;
@@ -237,15 +270,16 @@ void decideTopBand(const Decision& d, const localThreshArgs& a, const Geometry& 
                     const int32_t yb = y + g.ry;
                     const Rows r = rowsAt<masked>(a, y, yb, -1, yb + 1, Top::sum, Top::sq,
                                                   Top::count);
-                    decideRow<Decision, Top>(d, r, g, reach);
+                    decideRow<Decision, Top, Middle>(d, r, g, reach);
                 }
             });
         });
     });
 }
 
-// Decides every destination pixel, row 0 to H - 1, each left to right.
-template <class Decision>
+// Decides every destination pixel, row 0 to H - 1, each left to right,
+// the middle stretch of each row by Middle.
+template <class Decision, class Middle = ScalarMiddle>
 void traverse(const Decision& d, const localThreshArgs& a) {
     constexpr bool masked = Decision::masked;
     const int32_t W = a.destination->width;
@@ -258,16 +292,17 @@ void traverse(const Decision& d, const localThreshArgs& a) {
     assert(w % 2 == 1 && h % 2 == 1 && w <= W && h <= H);
     const Geometry g{W, H, (w - 1) / 2, (h - 1) / 2};
 
-    decideTopBand(d, a, g);
+    decideTopBand<Decision, Middle>(d, a, g);
     for (int32_t y = g.ry + 1; y <= H - 1 - g.ry; ++y) {
         const Rows r = rowsAt<masked>(a, y, y + g.ry, y - g.ry - 1, h, true, true, masked);
-        decideRow<Decision, AllTop>(d, r, g, a.reach);
+        decideRow<Decision, AllTop, Middle>(d, r, g, a.reach);
     }
     for (int32_t y = H - g.ry; y < H; ++y) {
         const int32_t yt = y - g.ry - 1;
         const Rows r = rowsAt<masked>(a, y, H - 1, yt, H - 1 - yt, true, true, masked);
-        decideRow<Decision, AllTop>(d, r, g, a.reach);
+        decideRow<Decision, AllTop, Middle>(d, r, g, a.reach);
     }
 }
 
+}  // inline namespace LOCALTHRESH_KERNEL_TAG
 }  // namespace localThresh_traversal

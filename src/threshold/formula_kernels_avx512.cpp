@@ -1,0 +1,18 @@
+// The AVX-512 threshold kernels: the AVX2 body at eight pixels per step.
+#define LOCALTHRESH_KERNEL_TARGET_AVX512
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's own AVX-512 intrinsics start from a deliberately undefined vector
+// (__Y = __Y), which -Wmaybe-uninitialized reports wherever they inline.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include "threshold/avx512_lanes.hpp"
+#include "threshold/formula_kernels_body.hpp"
+#include "threshold/vector_middle.hpp"
+
+using localThresh_avx512Middle =
+    localThresh_traversal::VectorMiddle<localThresh_traversal::Avx512Lanes>;
+
+const localThreshFormulaKernels localThresh_avx512FormulaKernels = {
+    localThresh_niblackWith<localThresh_avx512Middle>,
+    localThresh_sauvolaWith<localThresh_avx512Middle>,
+};

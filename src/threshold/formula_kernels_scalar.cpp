@@ -1,0 +1,7 @@
+// The scalar threshold kernels: the reference and the fallback.
+#include "threshold/formula_kernels_body.hpp"
+
+const localThreshFormulaKernels localThresh_scalarFormulaKernels = {
+    localThresh_niblackWith<localThresh_traversal::ScalarMiddle>,
+    localThresh_sauvolaWith<localThresh_traversal::ScalarMiddle>,
+};

@@ -1,0 +1,254 @@
+// Every instruction-set target against the scalar kernels, byte for byte:
+// the same binarization, forced onto each target this machine supports,
+// over random sizes (narrower than one vector, not a multiple of the lane
+// count), windows (up to far larger than the view), layouts, masks,
+// parameters (NaN, signed zeros, infinities, extreme minOffset) and integral
+// views that either hold the source's integrals, start before the cut, or
+// hold arbitrary values (sums beyond 2^31, negative or non-finite squares,
+// any count), so that every lane operation meets every kind of operand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "localthresh.h"
+#include "support/forced_target.hpp"
+#include "support/random_images.hpp"
+#include "threshold/case_support.hpp"
+#include "threshold/integral_planes.hpp"
+
+namespace lt_threshold_test {
+namespace {
+
+using lt_test::Plane;
+using lt_test::Rng;
+using lt_test::uniformInt;
+
+Layout anyLayout(Rng& rng) {
+    return Layout{uniformInt(rng, 0, 1) ? uniformInt(rng, 1, 9) : 0, uniformInt(rng, 0, 2) == 0};
+}
+
+// Widths around the lane counts (4 and 8) and their multiples, and wider.
+int32_t anyWidth(Rng& rng) {
+    switch (uniformInt(rng, 0, 3)) {
+        case 0:
+            return uniformInt(rng, 1, 9);
+        case 1:
+            return uniformInt(rng, 10, 40);
+        case 2:
+            return 8 * uniformInt(rng, 1, 8) + uniformInt(rng, -1, 1);
+        default:
+            return uniformInt(rng, 41, 150);
+    }
+}
+
+int32_t anyOddWindow(int32_t extent, Rng& rng) {
+    const int32_t huge[] = {65537, 1 << 30 | 1, std::numeric_limits<int32_t>::max()};
+    switch (uniformInt(rng, 0, 5)) {
+        case 0:
+            return huge[uniformInt(rng, 0, 2)];
+        case 1:
+            return 2 * uniformInt(rng, extent / 2, extent + 3) + 1;  // about the view or more
+        default:
+            return 2 * uniformInt(rng, 0, extent / 4 + 2) + 1;
+    }
+}
+
+double anyK(Rng& rng) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double fixed[] = {std::nan(""), 0.0, -0.0, inf, -inf, 1e-300, -5e-324, 1e300, -0.2, 0.5};
+    const int32_t pick = uniformInt(rng, 0, 13);
+    return pick < 10 ? fixed[pick] : std::uniform_real_distribution<double>(-3.0, 3.0)(rng);
+}
+
+int32_t anyMinOffset(Rng& rng) {
+    const int32_t fixed[] = {0, 0, 1, 7, 30, std::numeric_limits<int32_t>::max()};
+    return fixed[uniformInt(rng, 0, 5)];
+}
+
+localThreshParams anyParams(int32_t W, int32_t H, Rng& rng) {
+    localThreshParams p = makeParams(uint32_t(uniformInt(rng, 0, 1)), anyOddWindow(W, rng),
+                                     anyOddWindow(H, rng), anyK(rng), anyMinOffset(rng),
+                                     uint8_t(uniformInt(rng, 0, 255)),
+                                     uint8_t(uniformInt(rng, 0, 255)),
+                                     uint8_t(uniformInt(rng, 0, 255)));
+    // The record refuses a 1 x 1 window and one whose area wraps in 32 bits.
+    if (xip_localThreshParams_validate(&p) != 0) {
+        p.windowSize.height = p.windowSize.width == 1 ? 3 : 1;
+    }
+    EXPECT_EQ(xip_localThreshParams_validate(&p), 0);
+    return p;
+}
+
+void fillAnyMask(Plane<uint8_t>& mask, Rng& rng) {
+    switch (uniformInt(rng, 0, 4)) {
+        case 0:
+            lt_test::fillMask(mask, 0.0, rng);
+            break;
+        case 1:
+            lt_test::fillMask(mask, 1.0, rng);
+            break;
+        case 2:  // any byte: all but 255 exclude
+            for (int32_t y = 0; y < mask.height(); ++y) {
+                for (int32_t x = 0; x < mask.width(); ++x) {
+                    mask.at(x, y) = uint8_t(uniformInt(rng, 0, 3) == 0 ? uniformInt(rng, 0, 255) : 255);
+                }
+            }
+            break;
+        default:
+            lt_test::fillMask(mask, std::uniform_real_distribution<double>(0.05, 0.95)(rng), rng);
+    }
+}
+
+// Arbitrary integral views: the kernels take any values, and every target
+// must decide them alike. Square sums of mixed magnitudes (up to 2^64) make
+// the corner chain round.
+void scramble(IntegralPlanes& planes, Rng& rng) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double odd[] = {std::nan(""), inf, -inf, -0.0, 0.0, -1.0, 1e300};
+    const bool smallCounts = uniformInt(rng, 0, 1) == 0;
+    for (int32_t y = 0; y < planes.sum.height(); ++y) {
+        for (int32_t x = 0; x < planes.sum.width(); ++x) {
+            planes.sum.at(x, y) = uint32_t(rng());
+        }
+    }
+    for (int32_t y = 0; y < planes.sqsum.height(); ++y) {
+        for (int32_t x = 0; x < planes.sqsum.width(); ++x) {
+            planes.sqsum.at(x, y) = uniformInt(rng, 0, 9) == 0
+                                        ? odd[uniformInt(rng, 0, 6)]
+                                        : std::ldexp(std::uniform_real_distribution<double>(-0.2, 1.0)(rng),
+                                                     uniformInt(rng, 0, 64));
+        }
+    }
+    for (int32_t y = 0; y < planes.count.height(); ++y) {
+        for (int32_t x = 0; x < planes.count.width(); ++x) {
+            planes.count.at(x, y) = smallCounts ? uint32_t(uniformInt(rng, 0, 3)) : uint32_t(rng());
+        }
+    }
+}
+
+// One binarization, set up once and run on any target.
+struct Case {
+    Plane<uint8_t> source;
+    Plane<uint8_t> mask;
+    IntegralPlanes integrals;
+    Plane<uint8_t> destination;
+    localThreshParams params;
+    bool masked;
+
+    std::string describe() const {
+        return std::string(masked ? "masked " : "") + "mode " + std::to_string(params.mode) +
+               " window " + std::to_string(params.windowSize.width) + "x" +
+               std::to_string(params.windowSize.height) + " destination " +
+               std::to_string(destination.width()) + "x" + std::to_string(destination.height());
+    }
+};
+
+// A destination inside the source, often starting after it, so that the
+// integral views reach left of and above the cut.
+ximg_rect insideOf(const ximg_rect& outer, Rng& rng) {
+    if (uniformInt(rng, 0, 2) == 0) {
+        return outer;
+    }
+    const int32_t x0 = uniformInt(rng, 0, outer.width - 1);
+    const int32_t y0 = uniformInt(rng, 0, outer.height - 1);
+    return ximg_rect{outer.x + x0, outer.y + y0, uniformInt(rng, 1, outer.width - x0),
+                     uniformInt(rng, 1, outer.height - y0)};
+}
+
+Case makeCase(uint64_t seed) {
+    Rng rng(seed);
+    const ximg_rect rect{uniformInt(rng, -9, 9), uniformInt(rng, -9, 9), anyWidth(rng),
+                         uniformInt(rng, 1, uniformInt(rng, 0, 3) == 0 ? 30 : 8)};
+    const Layout sourceLayout = anyLayout(rng), maskLayout = anyLayout(rng);
+    Plane<uint8_t> source(rect, sourceLayout.padding, sourceLayout.bottomUp);
+    lt_test::fill(source, lt_test::allContents[uniformInt(rng, 0, 4)], rng);
+    Plane<uint8_t> mask(rect, maskLayout.padding, maskLayout.bottomUp);
+    const bool masked = uniformInt(rng, 0, 1) == 1;
+    fillAnyMask(mask, rng);
+
+    // The integral views cover the source, or start inside it with the
+    // destination further in; integrated under the mask's 255 bytes, or
+    // arbitrary.
+    Plane<uint8_t> integrationMask = mask;
+    for (int32_t y = 0; y < rect.height; ++y) {
+        for (int32_t x = 0; x < rect.width; ++x) {
+            integrationMask.at(x, y) = mask.at(x, y) == 255 ? 255 : 0;
+        }
+    }
+    const ximg_rect integralRect = insideOf(rect, rng);
+    const bool arbitrary = uniformInt(rng, 0, 3) == 0;
+    IntegralPlanes integrals =
+        integratePlanes(source, masked && !arbitrary ? &integrationMask : nullptr, integralRect,
+                        integralRect, integralRect, anyLayout(rng), anyLayout(rng), anyLayout(rng));
+    if (arbitrary) {
+        integrals.count = Plane<uint32_t>(integralRect, uniformInt(rng, 0, 3));
+        scramble(integrals, rng);
+    }
+    const ximg_rect destinationRect = insideOf(integralRect, rng);
+    const Layout destinationLayout = anyLayout(rng);
+    Plane<uint8_t> destination(destinationRect, destinationLayout.padding,
+                               destinationLayout.bottomUp, untouched);
+    const localThreshParams params = anyParams(destinationRect.width, destinationRect.height, rng);
+    return Case{std::move(source), std::move(mask), std::move(integrals), std::move(destination),
+                params, masked};
+}
+
+// The destination's whole storage after the case ran on `target`; fails the
+// test if the call fails or another target did the work.
+std::vector<uint8_t> runOn(const Case& c, localThreshTarget target) {
+    lt_test::ForcedTarget forced(target);
+    Plane<uint8_t> destination = c.destination;
+    const ximg_windowConst src = c.source.constView(), m = c.mask.constView();
+    const ximg_windowConst sum = c.integrals.sum.constView();
+    const ximg_windowConst sq = c.integrals.sqsum.constView();
+    const ximg_windowConst count = c.integrals.count.constView();
+    ximg_window dst = destination.view();
+    const int32_t status =
+        c.masked ? xip_localThresh_binarizeWindowMasked(&src, &m, &sum, &sq, &count, &c.params, &dst)
+                 : xip_localThresh_binarizeWindow(&src, &sum, &sq, &c.params, &dst);
+    EXPECT_EQ(status, 0) << c.describe();
+    EXPECT_TRUE(forced.ranForced()) << localThresh_targetName(target) << " did not run";
+    return destination.storage();
+}
+
+TEST(TargetSameness, EveryTargetDecidesEveryByteAsTheScalarKernels) {
+    constexpr uint64_t cases = 3000;
+    int failures = 0;
+    for (uint64_t seed = 1; seed <= cases && failures < 5; ++seed) {
+        const Case c = makeCase(seed);
+        const std::vector<uint8_t> expected = runOn(c, localThreshTarget::scalar);
+        for (const localThreshTarget target : localThresh_availableTargets()) {
+            if (runOn(c, target) != expected) {
+                ADD_FAILURE() << "seed " << seed << " on " << localThresh_targetName(target) << ": "
+                              << c.describe();
+                ++failures;
+            }
+        }
+    }
+}
+
+// The sameness above is only worth something if the vector kernels are the
+// ones the entries use by default.
+TEST(TargetSameness, TheBestTargetRunsByDefault) {
+    Rng rng(7);
+    const Case c = makeCase(11);
+    Plane<uint8_t> destination = c.destination;
+    const ximg_windowConst src = c.source.constView();
+    const ximg_windowConst sum = c.integrals.sum.constView();
+    const ximg_windowConst sq = c.integrals.sqsum.constView();
+    ximg_window dst = destination.view();
+    ASSERT_EQ(xip_localThresh_binarizeWindow(&src, &sum, &sq, &c.params, &dst), 0);
+    EXPECT_EQ(localThresh_lastKernelTarget(), localThresh_availableTargets().back());
+#if defined(LOCALTHRESH_HAVE_AVX2)
+    if (__builtin_cpu_supports("avx2")) {
+        EXPECT_NE(localThresh_lastKernelTarget(), localThreshTarget::scalar);
+    }
+#endif
+}
+
+}  // namespace
+}  // namespace lt_threshold_test
