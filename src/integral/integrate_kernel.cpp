@@ -1,45 +1,44 @@
-#include <cassert>
-
-#include "frame/view_access.hpp"
+// Integration kernel selection: the instruction-set target once per call.
+#include "frame/cpu_targets.hpp"
 #include "integral/integrate_kernels.hpp"
+#include "integral/target_kernels.hpp"
+
+namespace {
+
+// Views of more pixels than this may hold square sums beyond 2^53, where
+// the double additions round and their order would matter; the vector
+// kernels add in another order, so such views (138 gigapixels and more) stay
+// with the scalar kernels.
+constexpr int64_t exactSquaresLimit = (int64_t{1} << 53) / 65025;
+
+// The kernels for this call, recorded as the ones at work. AVX-512 has no
+// integration kernels of its own: it runs the AVX2 ones.
+const localThreshIntegrationKernels& kernelsFor(const ximg_windowConst* source) {
+    const localThreshTarget target = localThresh_activeTarget();
+    const bool exact = int64_t(source->width) * source->height <= exactSquaresLimit;
+#if defined(LOCALTHRESH_HAVE_AVX2)
+    if (exact && (target == localThreshTarget::avx2 || target == localThreshTarget::avx512)) {
+        localThresh_noteKernelTarget(localThreshTarget::avx2);
+        return localThresh_avx2IntegrationKernels;
+    }
+#endif
+    (void)target;
+    (void)exact;
+    localThresh_noteKernelTarget(localThreshTarget::scalar);
+    return localThresh_scalarIntegrationKernels;
+}
+
+}  // namespace
 
 int32_t localThresh_integrateKernel(const ximg_windowConst* source, const ximg_windowConst* sum,
                                     const ximg_windowConst* sqsum) {
-    const int32_t width = source->width;
-    const int32_t height = source->height;
-    assert(width >= 1 && height >= 1);
+    return kernelsFor(source).integrate(source, sum, sqsum);
+}
 
-    // Row 0: plain running sums.
-    {
-        const uint8_t* src = localThresh_row<uint8_t>(*source, 0);
-        uint32_t* s = localThresh_writableRow<uint32_t>(*sum, 0);
-        double* q = localThresh_writableRow<double>(*sqsum, 0);
-        uint32_t runningSum = 0;
-        double runningSquares = 0.0;
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t p = src[x];
-            runningSum += p;
-            runningSquares += double(p * p);
-            s[x] = runningSum;
-            q[x] = runningSquares;
-        }
-    }
-    // Rows 1..: the element above plus the row's running sum up to x.
-    for (int32_t y = 1; y < height; ++y) {
-        const uint8_t* src = localThresh_row<uint8_t>(*source, y);
-        const uint32_t* sAbove = localThresh_row<uint32_t>(*sum, y - 1);
-        const double* qAbove = localThresh_row<double>(*sqsum, y - 1);
-        uint32_t* s = localThresh_writableRow<uint32_t>(*sum, y);
-        double* q = localThresh_writableRow<double>(*sqsum, y);
-        uint32_t rowSum = 0;
-        double rowSquares = 0.0;
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t p = src[x];
-            rowSum += p;  // wraps modulo 2^32 by design
-            rowSquares += double(p * p);
-            s[x] = sAbove[x] + rowSum;
-            q[x] = rowSquares + qAbove[x];
-        }
-    }
-    return 0;
+int32_t localThresh_integrateMaskedKernel(const ximg_windowConst* source,
+                                          const ximg_windowConst* mask,
+                                          const ximg_windowConst* sum,
+                                          const ximg_windowConst* sqsum,
+                                          const ximg_windowConst* count) {
+    return kernelsFor(source).integrateMasked(source, mask, sum, sqsum, count);
 }

@@ -1,0 +1,8 @@
+// The scalar integration kernels: the reference and the fallback.
+#include "integral/integrate_pass.hpp"
+#include "integral/target_kernels.hpp"
+
+const localThreshIntegrationKernels localThresh_scalarIntegrationKernels = {
+    localThresh_integration::integratePass<localThresh_integration::ScalarSpans>,
+    localThresh_integration::integrateMaskedPass<localThresh_integration::ScalarSpans>,
+};

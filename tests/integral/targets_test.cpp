@@ -1,0 +1,101 @@
+// Every instruction-set target's integration against the scalar kernels,
+// element for element and status for status: random sizes around the lane
+// count, layouts, contents and masks, including masks with a bad byte
+// anywhere (the elements left written before the stop must be the same).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "localthresh.h"
+#include "support/forced_target.hpp"
+#include "support/random_images.hpp"
+
+namespace {
+
+using lt_test::Plane;
+using lt_test::Rng;
+using lt_test::uniformInt;
+
+// What one integration left behind: the status and every element of the
+// three planes, padding included.
+struct Outcome {
+    int32_t status;
+    std::vector<uint32_t> sum;
+    std::vector<double> sqsum;
+    std::vector<uint32_t> count;
+    bool operator==(const Outcome&) const = default;
+};
+
+struct Case {
+    Plane<uint8_t> source;
+    Plane<uint8_t> mask;
+    bool masked;
+    int32_t padding;
+    bool bottomUp;
+};
+
+int32_t anyWidth(Rng& rng) {
+    switch (uniformInt(rng, 0, 2)) {
+        case 0:
+            return uniformInt(rng, 1, 10);
+        case 1:
+            return 8 * uniformInt(rng, 1, 6) + uniformInt(rng, -1, 2);
+        default:
+            return uniformInt(rng, 20, 300);
+    }
+}
+
+Case makeCase(uint64_t seed) {
+    Rng rng(seed);
+    const ximg_rect rect{uniformInt(rng, -5, 5), uniformInt(rng, -5, 5), anyWidth(rng),
+                         uniformInt(rng, 1, 12)};
+    Case c{Plane<uint8_t>(rect, uniformInt(rng, 0, 1) * uniformInt(rng, 1, 7), uniformInt(rng, 0, 1)),
+           Plane<uint8_t>(rect, uniformInt(rng, 0, 3), uniformInt(rng, 0, 1)),
+           uniformInt(rng, 0, 1) == 1, uniformInt(rng, 0, 5), uniformInt(rng, 0, 1) == 1};
+    lt_test::fill(c.source, lt_test::allContents[uniformInt(rng, 0, 4)], rng);
+    const double shares[] = {0.0, 1.0, 0.5, 0.9};
+    lt_test::fillMask(c.mask, shares[uniformInt(rng, 0, 3)], rng);
+    if (uniformInt(rng, 0, 2) == 0) {  // one bad byte, anywhere
+        c.mask.at(uniformInt(rng, 0, rect.width - 1), uniformInt(rng, 0, rect.height - 1)) =
+            uint8_t(uniformInt(rng, 1, 254));
+    }
+    return c;
+}
+
+// The case integrated on `target`; fails the test if the implementation
+// expected for it did not run (AVX-512 runs the AVX2 integration).
+Outcome runOn(const Case& c, localThreshTarget target) {
+    lt_test::ForcedTarget forced(target);
+    Plane<uint32_t> sum(c.source.rect(), c.padding, c.bottomUp, 0xDEADBEEF);
+    Plane<double> sqsum(c.source.rect(), c.padding + 1, !c.bottomUp, -1.0);
+    Plane<uint32_t> count(c.source.rect(), c.padding, !c.bottomUp, 0xCAFEF00D);
+    const ximg_windowConst s = c.source.constView(), m = c.mask.constView();
+    const ximg_windowConst sv = sum.constView(), qv = sqsum.constView(), nv = count.constView();
+    const int32_t status = c.masked ? xip_localThresh_integrateWindowsMasked(&s, &m, &sv, &qv, &nv)
+                                    : xip_localThresh_integrateWindows(&s, &sv, &qv);
+    const localThreshTarget expected =
+        target == localThreshTarget::avx512 ? localThreshTarget::avx2 : target;
+    EXPECT_EQ(localThresh_lastKernelTarget(), expected) << localThresh_targetName(target);
+    return Outcome{status, sum.storage(), sqsum.storage(), count.storage()};
+}
+
+TEST(TargetSameness, EveryTargetIntegratesAsTheScalarKernels) {
+    constexpr uint64_t cases = 1500;
+    int failures = 0, stopped = 0;
+    for (uint64_t seed = 1; seed <= cases && failures < 5; ++seed) {
+        const Case c = makeCase(seed);
+        const Outcome expected = runOn(c, localThreshTarget::scalar);
+        stopped += expected.status == xip_localThresh_errBadMask;
+        for (const localThreshTarget target : localThresh_availableTargets()) {
+            if (!(runOn(c, target) == expected)) {
+                ADD_FAILURE() << "seed " << seed << " on " << localThresh_targetName(target)
+                              << (c.masked ? " masked " : " ") << c.source.width() << "x"
+                              << c.source.height();
+                ++failures;
+            }
+        }
+    }
+    EXPECT_GT(stopped, 50);  // the bad-mask stop was exercised
+}
+
+}  // namespace
