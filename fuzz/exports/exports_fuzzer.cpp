@@ -1,0 +1,457 @@
+// Drives every export with fuzzed records, views and images. Each call must
+// return the status its documented test order gives, leave every element
+// outside its destination's common rectangle as it was (guards and padding
+// included), and, where the tests have a straightforward reference, write
+// exactly the reference's pixels.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "direct/reference.hpp"
+#include "exports/expected_values.hpp"
+#include "exports/fuzz_choices.hpp"
+#include "exports/guarded_views.hpp"
+#include "localthresh.h"
+#include "threshold/reference.hpp"
+#include "ximg.hpp"
+
+namespace lt_fuzz {
+namespace {
+
+#define FUZZ_CHECK(condition)                                                                 \
+    do {                                                                                      \
+        if (!(condition)) {                                                                   \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                     \
+        }                                                                                     \
+    } while (0)
+
+using U8 = GuardedView<uint8_t>;
+using U32 = GuardedView<uint32_t>;
+using F64 = GuardedView<double>;
+
+// ---- statuses from the shapes of a call's views ------------------------------
+
+bool anyKind(std::initializer_list<const ViewShape*> shapes, ViewKind kind) {
+    for (const ViewShape* s : shapes) {
+        if (s != nullptr && s->kind == kind) return true;
+    }
+    return false;
+}
+
+// The null and common-rectangle tests: every null view first, then the cut.
+int32_t viewsStatus(std::initializer_list<const ViewShape*> shapes, ximg_rect* cut) {
+    for (const ViewShape* s : shapes) {
+        if (s != nullptr && (s->rect.width < 1 || s->rect.height < 1)) return ximg_infoNullView;
+    }
+    bool first = true;
+    for (const ViewShape* s : shapes) {
+        if (s == nullptr) continue;
+        *cut = first ? s->rect : intersectRects(*cut, s->rect);
+        first = false;
+    }
+    return cut->width > 0 ? 0 : ximg_infoNoCommonRect;
+}
+
+template <class T>
+void checkUntouched(const GuardedView<T>& view, const std::vector<T>& before, ximg_rect allowed) {
+    FUZZ_CHECK(view.unchangedOutside(before, allowed));
+}
+
+constexpr ximg_rect nothing{0, 0, 0, 0};
+
+// What a failing case was, for replaying it in a test.
+void describeCall(const localThreshParams& p, std::initializer_list<const ViewShape*> shapes, ximg_rect cut,
+                  int32_t x, int32_t y, double threshold) {
+    std::fprintf(stderr, "mode %u window %d x %d k %.17g minOffset %d values %u %u %u\n", p.mode,
+                 p.windowSize.width, p.windowSize.height, p.k, p.minOffset, p.highValue, p.lowValue,
+                 p.maskedOutValue);
+    for (const ViewShape* s : shapes) {
+        if (s == nullptr) continue;
+        std::fprintf(stderr, "view %d %d %d x %d padding %d bottomUp %d zeroStride %d\n", s->rect.x, s->rect.y,
+                     s->rect.width, s->rect.height, s->padding, int(s->bottomUp), int(s->zeroStride));
+    }
+    std::fprintf(stderr, "cut %d %d %d x %d; pixel %d %d, reference threshold %.17g\n", cut.x, cut.y, cut.width,
+                 cut.height, x, y, threshold);
+}
+
+// ---- the parameter record --------------------------------------------------
+
+void fuzzParams(Choices& c) {
+    localThreshParams p = c.params();
+    FUZZ_CHECK(xip_localThreshParams_validate(&p) == expectedValidation(p));
+
+    localThreshParams defaults{};
+    FUZZ_CHECK(xip_localThreshParams_init(&defaults) == 0);
+    FUZZ_CHECK(defaults.mode == 0 && defaults.windowSize.width == 15 && defaults.windowSize.height == 15 &&
+               defaults.k == 0.2 && defaults.minOffset == 10 && defaults.highValue == 255 &&
+               defaults.lowValue == 0 && defaults.maskedOutValue == 0);
+
+    localThreshParams record = defaults;
+    const int32_t status = xip_localThreshParams_initValue(&record, p.mode, p.windowSize, p.k, p.minOffset,
+                                                           p.lowValue, p.highValue, p.maskedOutValue);
+    FUZZ_CHECK(status == expectedValidation(p));
+    const localThreshParams& expected = status == 0 ? p : defaults;
+    FUZZ_CHECK(record.mode == expected.mode && record.windowSize.width == expected.windowSize.width &&
+               record.windowSize.height == expected.windowSize.height &&
+               std::memcmp(&record.k, &expected.k, sizeof(double)) == 0 &&
+               record.minOffset == expected.minOffset && record.highValue == expected.highValue &&
+               record.lowValue == expected.lowValue && record.maskedOutValue == expected.maskedOutValue);
+}
+
+// ---- integration -----------------------------------------------------------
+
+void fuzzIntegrate(Choices& c, Rng& rng, bool masked) {
+    U8 source(c.shape(true, true), ximg_pixelU8, rng);
+    fillBytes(source, rng);
+    std::optional<U8> mask;
+    if (masked) {
+        mask.emplace(c.shape(true, true), ximg_pixelU8, rng);
+        fillMask(*mask, c.maskContent(), rng);
+    }
+    U32 sum(c.shape(false, true), ximg_pixelU32, rng);
+    F64 sqsum(c.shape(false, true), ximg_pixelF64, rng);
+    U32 count(c.shape(false, true), ximg_pixelU32, rng);
+    const auto sumBefore = sum.storage();
+    const auto sqsumBefore = sqsum.storage();
+    const auto countBefore = count.storage();
+
+    int32_t status = 0;
+    if (masked) {
+        status = xip_localThresh_integrateWindowsMasked(source.constArgument(), mask->constArgument(),
+                                                        sum.constArgument(), sqsum.constArgument(),
+                                                        count.constArgument());
+    } else {
+        status = xip_localThresh_integrateWindows(source.constArgument(), sum.constArgument(),
+                                                  sqsum.constArgument());
+    }
+
+    const ViewShape* m = masked ? &mask->shape() : nullptr;
+    const ViewShape* n = masked ? &count.shape() : nullptr;
+    ximg_rect cut = nothing;
+    int32_t expected = 0;
+    if (anyKind({&source.shape(), m, &sum.shape(), &sqsum.shape(), n}, ViewKind::absent) ||
+        anyKind({&source.shape(), m, &sum.shape(), &sqsum.shape(), n}, ViewKind::nullPixels)) {
+        expected = xip_localThresh_errUnbound;
+    } else {
+        expected = viewsStatus({&source.shape(), &sum.shape(), &sqsum.shape(), n, m}, &cut);
+        if (expected == 0 && masked && !maskValid(*mask, cut)) expected = xip_localThresh_errBadMask;
+    }
+    FUZZ_CHECK(isStatusOfFamily(status));
+    FUZZ_CHECK(status == expected);
+
+    // A bad mask byte stops the work part way: elements of the cut may change.
+    const ximg_rect allowed = (status == 0 || status == xip_localThresh_errBadMask) ? cut : nothing;
+    checkUntouched(sum, sumBefore, allowed);
+    checkUntouched(sqsum, sqsumBefore, allowed);
+    checkUntouched(count, countBefore, masked ? allowed : nothing);
+    if (status != 0) return;
+
+    const Integrals want = integralsOf(source, masked ? &*mask : nullptr, cut);
+    for (int32_t y = 0; y < cut.height; ++y) {
+        for (int32_t x = 0; x < cut.width; ++x) {
+            const std::size_t i = std::size_t(y) * cut.width + x;
+            FUZZ_CHECK(sum.at(cut.x + x, cut.y + y) == want.sum[i]);
+            FUZZ_CHECK(sqsum.at(cut.x + x, cut.y + y) == want.sqsum[i]);
+            if (masked) FUZZ_CHECK(count.at(cut.x + x, cut.y + y) == want.count[i]);
+        }
+    }
+}
+
+// ---- binarization from integral images ----------------------------------------
+
+void fuzzBinarize(Choices& c, Rng& rng, bool masked) {
+    const localThreshParams params = c.params();
+    U8 source(c.shape(true, true), ximg_pixelU8, rng);
+    fillBytes(source, rng);
+    std::optional<U8> mask;
+    if (masked) {
+        mask.emplace(c.shape(true, true), ximg_pixelU8, rng);
+        fillMask(*mask, c.maskContent(), rng);
+    }
+    // Integral images with aliasing rows could not be the prefix sums of anything.
+    U32 sum(c.shape(false, true), ximg_pixelU32, rng);
+    F64 sqsum(c.shape(false, true), ximg_pixelF64, rng);
+    U32 count(c.shape(false, true), ximg_pixelU32, rng);
+    U8 destination(c.shape(false, true), ximg_pixelU8, rng);
+    const bool consistent = c.flag() || c.flag();
+
+    const ViewShape* m = masked ? &mask->shape() : nullptr;
+    const ViewShape* n = masked ? &count.shape() : nullptr;
+    ximg_rect cut = nothing;
+    const int32_t views = viewsStatus({&source.shape(), &sum.shape(), &sqsum.shape(), n,
+                                       &destination.shape(), m}, &cut);
+    const bool absent = anyKind({&source.shape(), m, &sum.shape(), &sqsum.shape(), n, &destination.shape()},
+                                ViewKind::absent);
+    const bool unbound = anyKind({&source.shape(), m, &sum.shape(), &sqsum.shape(), n, &destination.shape()},
+                                 ViewKind::nullPixels);
+    if (views == 0 && consistent) {
+        fillConsistentIntegrals(source, masked ? &*mask : nullptr, cut, sum, sqsum, masked ? &count : nullptr,
+                                rng);
+    }
+    const auto before = destination.storage();
+
+    int32_t status = 0;
+    if (masked) {
+        status = xip_localThresh_binarizeWindowMasked(source.constArgument(), mask->constArgument(),
+                                                      sum.constArgument(), sqsum.constArgument(),
+                                                      count.constArgument(), &params, destination.argument());
+    } else {
+        status = xip_localThresh_binarizeWindow(source.constArgument(), sum.constArgument(),
+                                                sqsum.constArgument(), &params, destination.argument());
+    }
+
+    int32_t expected = 0;
+    const int32_t validation = expectedValidation(params);
+    if (absent) {
+        expected = xip_localThresh_errUnbound;
+    } else if (masked) {
+        expected = unbound ? xip_localThresh_errUnbound : (validation != 0 ? validation : views);
+    } else {
+        expected = validation != 0 ? validation : (unbound ? xip_localThresh_errUnbound : views);
+    }
+    FUZZ_CHECK(isStatusOfFamily(status));
+    FUZZ_CHECK(status == expected);
+    checkUntouched(destination, before, status == 0 ? cut : nothing);
+    if (status != 0 || !consistent) return;
+
+    const lt_test::Plane<uint8_t> sourceCut = copyCut(source, cut);
+    std::optional<lt_test::Plane<uint8_t>> maskCut;
+    if (masked) maskCut.emplace(copyCut(*mask, cut));
+    const lt_threshold_test::Reference want =
+        lt_threshold_test::referenceBinarize(sourceCut, maskCut ? &*maskCut : nullptr, cut, params);
+    for (int32_t y = 0; y < cut.height; ++y) {
+        for (int32_t x = 0; x < cut.width; ++x) {
+            if (destination.at(cut.x + x, cut.y + y) != want.output[std::size_t(y) * cut.width + x]) {
+                describeCall(params, {&source.shape(), m, &sum.shape(), &sqsum.shape(), n, &destination.shape()},
+                             cut, x, y, want.thresholds[std::size_t(y) * cut.width + x]);
+            }
+            FUZZ_CHECK(destination.at(cut.x + x, cut.y + y) == want.output[std::size_t(y) * cut.width + x]);
+        }
+    }
+}
+
+// ---- direct binarization ----------------------------------------------------
+
+void fuzzDirect(Choices& c, Rng& rng) {
+    const localThreshParams params = c.params();
+    U8 source(c.shape(true, true), ximg_pixelU8, rng);
+    fillBytes(source, rng);
+    const bool masked = c.flag();
+    U8 mask(c.shape(true, false), ximg_pixelU8, rng);
+    fillMask(mask, c.maskContent(), rng);
+    U8 destination(c.shape(false, true), ximg_pixelU8, rng);
+    const auto before = destination.storage();
+
+    const int32_t status = xip_localThresh_binarizeWindow8(
+        source.constArgument(), masked ? mask.constArgument() : nullptr, &params, destination.argument());
+
+    const ViewShape* m = masked ? &mask.shape() : nullptr;
+    ximg_rect cut = nothing;
+    int32_t expected = 0;
+    if (anyKind({&source.shape(), &destination.shape(), m}, ViewKind::absent) ||
+        anyKind({&source.shape(), &destination.shape(), m}, ViewKind::nullPixels)) {
+        expected = xip_localThresh_errUnbound;
+    } else if (expectedValidation(params) != 0) {
+        expected = expectedValidation(params);
+    } else if (masked && !maskValid(mask, mask.rect())) {
+        expected = xip_localThresh_errBadMask;
+    } else {
+        expected = viewsStatus({&source.shape(), &destination.shape(), m}, &cut);
+    }
+    FUZZ_CHECK(isStatusOfFamily(status));
+    FUZZ_CHECK(status == expected);
+    checkUntouched(destination, before, status == 0 ? cut : nothing);
+    if (status != 0) return;
+
+    const lt_direct::Image sourceCut = copyCut(source, cut);
+    std::optional<lt_direct::Image> maskCut;
+    if (masked) maskCut.emplace(copyCut(mask, cut));
+    const std::vector<uint8_t> want = lt_direct::directReference(sourceCut, maskCut ? &*maskCut : nullptr, params);
+    for (int32_t y = 0; y < cut.height; ++y) {
+        for (int32_t x = 0; x < cut.width; ++x) {
+            FUZZ_CHECK(destination.at(cut.x + x, cut.y + y) == want[std::size_t(y) * cut.width + x]);
+        }
+    }
+}
+
+// ---- image level --------------------------------------------------------------
+
+// An image argument: absent, unbound (now and then of the wrong pixel type,
+// which binding must refuse), or bound over a small rectangle near the
+// origin. Bound images always have the type the call reads: the library
+// reads pixels by the type its signature names, and an image of smaller
+// elements would not hold the memory its view describes.
+struct ImageArg {
+    ximg::Image image;
+    bool absent = false;
+    bool wrongType = false;
+
+    ximg_image* get() const { return absent ? nullptr : image.get(); }
+    bool bound() const { return !absent && image.isBound(); }
+};
+
+ImageArg makeImage(Choices& c, ximg_pixelType type, bool allowUnbound) {
+    ImageArg arg;
+    ximg_rect rect{0, 0, 0, 0};
+    const int kind = c.entry(16);
+    c.flag();
+    rect.x = int32_t(c.entry(7)) - 3;
+    rect.y = int32_t(c.entry(7)) - 3;
+    rect.width = int32_t(c.entry(10)) + 1;
+    rect.height = int32_t(c.entry(10)) + 1;
+    arg.absent = kind == 0;
+    arg.wrongType = kind == 1;
+    const ximg_pixelType made = arg.wrongType ? (type == ximg_pixelU8 ? ximg_pixelF64 : ximg_pixelU8) : type;
+    arg.image = (arg.wrongType || kind == 2 || (kind == 3 && allowUnbound)) ? ximg::Image::unbound(made)
+                                                                            : ximg::Image::bound(made, rect);
+    return arg;
+}
+
+void fillImage(const ImageArg& arg, Rng& rng, std::optional<MaskContent> maskContent) {
+    if (!arg.bound()) return;
+    const ximg_window v = arg.image.view();
+    const int32_t size = ximg_pixelType_size(v.pixelType);
+    for (int32_t y = 0; y < v.height; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(v.pixels) + std::ptrdiff_t(y) * v.stride * size;
+        for (int32_t i = 0; i < v.width * size; ++i) {
+            row[i] = maskContent && *maskContent == MaskContent::allIncluded ? 255
+                     : maskContent ? ((rng() & 1) ? 255 : 0)
+                                   : uint8_t(rng());
+        }
+    }
+}
+
+// The image's pixels inside cut, as a plane placed at cut.
+lt_test::Plane<uint8_t> imageCut(const ImageArg& arg, ximg_rect cut) {
+    const ximg_window v = arg.image.view();
+    lt_test::Plane<uint8_t> plane(cut);
+    for (int32_t y = 0; y < cut.height; ++y) {
+        for (int32_t x = 0; x < cut.width; ++x) {
+            plane.at(x, y) = ximg::at<uint8_t>(v, cut.x - v.x + x, cut.y - v.y + y);
+        }
+    }
+    return plane;
+}
+
+ximg_rect commonRect(std::initializer_list<const ImageArg*> images) {
+    ximg_rect cut = nothing;
+    bool first = true;
+    for (const ImageArg* a : images) {
+        if (a == nullptr || !a->bound()) continue;
+        cut = first ? a->image.rect() : intersectRects(cut, a->image.rect());
+        first = false;
+    }
+    return cut;
+}
+
+void checkImageStatus(int32_t status, std::initializer_list<const ImageArg*> required,
+                      std::initializer_list<const ImageArg*> inputs) {
+    FUZZ_CHECK(isStatusOfFamily(status));
+    bool absent = false, unbound = false, wrongType = false;
+    for (const ImageArg* a : required) absent = absent || a->absent;
+    for (const ImageArg* a : inputs) unbound = unbound || (!a->absent && !a->bound());
+    for (const ImageArg* a : required) wrongType = wrongType || a->wrongType;
+    if (absent) {
+        FUZZ_CHECK(status == xip_localThresh_errUnbound);
+    } else if (unbound) {
+        FUZZ_CHECK(status == xip_localThresh_errUnbound || status == ximg_errPixelType);
+    } else if (status == 0) {
+        // A destination of another type can only have been refused.
+        FUZZ_CHECK(!wrongType);
+    }
+}
+
+void fuzzImages(Choices& c, Rng& rng, int which) {
+    const localThreshParams params = c.params();
+    ImageArg source = makeImage(c, ximg_pixelU8, false);
+    fillImage(source, rng, std::nullopt);
+    ImageArg mask = makeImage(c, ximg_pixelU8, false);
+    fillImage(mask, rng, c.flag() ? MaskContent::allIncluded : MaskContent::random);
+    ImageArg sum = makeImage(c, ximg_pixelU32, true);
+    ImageArg sqsum = makeImage(c, ximg_pixelF64, true);
+    ImageArg count = makeImage(c, ximg_pixelU32, true);
+    ImageArg destination = makeImage(c, ximg_pixelU8, true);
+    const bool destinationWasBound = destination.bound();
+
+    switch (which) {
+        case 0: {  // integrateImages
+            const int32_t status = xip_localThresh_integrateImages(source.get(), sum.get(), sqsum.get());
+            checkImageStatus(status, {&source, &sum, &sqsum}, {&source});
+            if (status == 0) {
+                FUZZ_CHECK(sum.bound() && sqsum.bound());
+            }
+            break;
+        }
+        case 1: {  // integrateImagesMasked
+            const int32_t status = xip_localThresh_integrateImagesMasked(source.get(), mask.get(), sum.get(),
+                                                                         sqsum.get(), count.get());
+            checkImageStatus(status, {&source, &mask, &sum, &sqsum, &count}, {&source, &mask});
+            break;
+        }
+        case 2: {  // integral images from the source first, then binarizeImage(Masked)
+            const bool masked = c.flag();
+            int32_t status = masked ? xip_localThresh_integrateImagesMasked(source.get(), mask.get(), sum.get(),
+                                                                            sqsum.get(), count.get())
+                                    : xip_localThresh_integrateImages(source.get(), sum.get(), sqsum.get());
+            FUZZ_CHECK(isStatusOfFamily(status));
+            status = masked ? xip_localThresh_binarizeImageMasked(source.get(), mask.get(), sum.get(), sqsum.get(),
+                                                                  count.get(), &params, destination.get())
+                            : xip_localThresh_binarizeImage(source.get(), sum.get(), sqsum.get(), &params,
+                                                            destination.get());
+            if (masked) {
+                checkImageStatus(status, {&source, &mask, &sum, &sqsum, &count, &destination},
+                                 {&source, &mask, &sum, &sqsum, &count});
+            } else {
+                checkImageStatus(status, {&source, &sum, &sqsum, &destination}, {&source, &sum, &sqsum});
+            }
+            if (status == 0) FUZZ_CHECK(expectedValidation(params) == 0 && destination.bound());
+            break;
+        }
+        default: {  // binarizeImage8, with or without a mask image
+            const ImageArg* m = c.flag() ? &mask : nullptr;
+            const bool withMask = m != nullptr && m->bound() && !m->wrongType;
+            const int32_t status =
+                xip_localThresh_binarizeImage8(source.get(), m != nullptr ? m->get() : nullptr, &params,
+                                               destination.get());
+            checkImageStatus(status, {&source, &destination}, {&source});
+            if (status != 0) break;
+            FUZZ_CHECK(expectedValidation(params) == 0 && destination.bound());
+            const ximg_rect cut = commonRect({&source, withMask ? m : nullptr, destinationWasBound ? &destination : nullptr});
+            if (!destinationWasBound) {
+                const ximg_rect made = destination.image.rect();
+                FUZZ_CHECK(made.x == cut.x && made.y == cut.y && made.width == cut.width &&
+                           made.height == cut.height);
+            }
+            const lt_direct::Image sourceCut = imageCut(source, cut);
+            std::optional<lt_direct::Image> maskCut;
+            if (withMask) maskCut.emplace(imageCut(*m, cut));
+            const std::vector<uint8_t> want =
+                lt_direct::directReference(sourceCut, maskCut ? &*maskCut : nullptr, params);
+            const lt_direct::Image got = imageCut(destination, cut);
+            FUZZ_CHECK(lt_direct::pixelsOf(got) == want);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lt_fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    lt_fuzz::Choices choices(data, size);
+    lt_fuzz::Rng rng(choices.seed());
+    switch (choices.entry(9)) {
+        case 0: lt_fuzz::fuzzParams(choices); break;
+        case 1: lt_fuzz::fuzzIntegrate(choices, rng, false); break;
+        case 2: lt_fuzz::fuzzIntegrate(choices, rng, true); break;
+        case 3: lt_fuzz::fuzzBinarize(choices, rng, false); break;
+        case 4: lt_fuzz::fuzzBinarize(choices, rng, true); break;
+        case 5: lt_fuzz::fuzzDirect(choices, rng); break;
+        case 6: lt_fuzz::fuzzImages(choices, rng, 0); break;
+        case 7: lt_fuzz::fuzzImages(choices, rng, 1); break;
+        default: lt_fuzz::fuzzImages(choices, rng, choices.flag() ? 2 : 3); break;
+    }
+    return 0;
+}
