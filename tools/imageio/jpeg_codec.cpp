@@ -73,6 +73,11 @@ std::vector<GreyImage> decodeJpeg(const std::vector<uint8_t>& file, const Decode
     errors.manager.emit_message = onJpegMessage;
     jpeg_create_decompress(&info);
     JpegGuard guard{&info};
+    // jpeg_mem_src reports an empty buffer through error_exit, and no
+    // setjmp is armed yet to catch it.
+    if (file.empty()) {
+        throw ImageError("truncated JPEG data");
+    }
     jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
     if (!readHeader(&info, &errors)) {
         throw ImageError(errors.message);

@@ -88,6 +88,11 @@ private:
 }  // namespace
 
 std::vector<GreyImage> decodeNetpbm(const std::vector<uint8_t>& file, const DecodeLimits& limits) {
+    // The magic decides the kind below; bytes too short to hold it are not
+    // read past, whatever picked this decoder.
+    if (file.size() < 2 || file[0] != 'P' || file[1] < '1' || file[1] > '6') {
+        throw ImageError("not a Netpbm file");
+    }
     Reader in(file);
     in.skip(1);
     const char kind = char(file[1]);
