@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: an optimised build with
 # warnings as errors, and a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. Then, with clang, short smoke runs of the
+# fuzzers over their seed corpus, and the concurrency test under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,3 +18,15 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOCALT
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
+
+# The fuzzers need clang's libFuzzer; only they are built in this tree.
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOCALTHRESH_WERROR=ON -DLOCALTHRESH_SANITIZE=address,undefined >/dev/null
+cmake --build build-fuzz -j "$jobs" --target localthresh_fuzzers
+ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-fuzz -L fuzz -j "$jobs" --output-on-failure
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOCALTHRESH_WERROR=ON \
+  -DLOCALTHRESH_SANITIZE=thread >/dev/null
+cmake --build build-tsan -j "$jobs" --target concurrency_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R '^concurrency_tests$' --output-on-failure
