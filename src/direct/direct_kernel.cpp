@@ -1,10 +1,10 @@
-// The unmasked direct kernel.
+// The unmasked direct kernel, scalar.
 #include <cassert>
 
 #include "direct/direct_decision.hpp"
-#include "direct/direct_kernels.hpp"
 #include "direct/direct_scratch.hpp"
 #include "direct/direct_traversal.hpp"
+#include "direct/target_kernels.hpp"
 
 namespace {
 
@@ -82,8 +82,9 @@ private:
 
 }  // namespace
 
-int32_t localThresh_directKernel(const ximg_windowConst* source, const localThreshParams* params,
-                                 const ximg_window* destination) {
+int32_t localThresh_scalarDirectKernel(const ximg_windowConst* source,
+                                       const localThreshParams* params,
+                                       const ximg_window* destination) {
     assert(source->width == destination->width && source->height == destination->height);
     const localThreshDirectGeometry geometry = localThresh_directGeometry(*source, *params);
     const uint64_t columns = uint64_t(geometry.width) + 1;

@@ -1,10 +1,11 @@
-// The masked direct kernel.
+// The masked direct kernel, scalar.
 #include <cassert>
 
 #include "direct/direct_decision.hpp"
 #include "direct/direct_kernels.hpp"
 #include "direct/direct_scratch.hpp"
 #include "direct/direct_traversal.hpp"
+#include "direct/target_kernels.hpp"
 
 namespace {
 
@@ -106,9 +107,10 @@ private:
 
 }  // namespace
 
-int32_t localThresh_directMaskedKernel(const ximg_windowConst* source, const ximg_windowConst* mask,
-                                       const localThreshParams* params,
-                                       const ximg_window* destination) {
+int32_t localThresh_scalarDirectMaskedKernel(const ximg_windowConst* source,
+                                             const ximg_windowConst* mask,
+                                             const localThreshParams* params,
+                                             const ximg_window* destination) {
     assert(source->width == destination->width && source->height == destination->height);
     assert(mask->width == destination->width && mask->height == destination->height);
     const localThreshDirectGeometry geometry = localThresh_directGeometry(*source, *params);

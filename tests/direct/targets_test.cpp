@@ -1,0 +1,242 @@
+// Every instruction-set target of the direct kernels against the scalar
+// kernels, byte for byte: the same call forced onto each target this
+// machine supports, over random sizes (narrower than one vector, not a
+// multiple of the lane count), windows (up to far larger than the view),
+// layouts, masks, contents (many pixels exactly on their threshold) and
+// parameters (NaN, signed zeros, infinities, extreme minOffset), and at both
+// sides of the neighbourhood size beyond which a vector target hands the
+// call to the scalar kernel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "direct/direct_helpers.hpp"
+#include "localthresh.h"
+#include "support/forced_target.hpp"
+#include "support/random_images.hpp"
+
+namespace {
+
+using lt_test::Plane;
+using lt_test::Rng;
+using lt_test::uniformInt;
+
+// The largest neighbourhood a vector target decides itself: 255 * n must
+// stay below 2^31 so that every sum, distance and square fits its lane.
+constexpr int64_t largestVectorNeighbourhood = ((int64_t(1) << 31) - 1) / 255;
+
+int32_t effective(int32_t requested, int32_t available) {
+    return requested <= available ? requested : ((available - 1) | 1);
+}
+
+// The target a call forced onto `forced` must report: scalar stays scalar;
+// a vector target runs its own kernel (AVX-512 machines run the AVX2 one)
+// unless the neighbourhood is too large for it.
+localThreshTarget expectedTarget(localThreshTarget forced, const localThreshParams& p,
+                                 int32_t width, int32_t height) {
+    if (forced == localThreshTarget::scalar) {
+        return forced;
+    }
+    const int64_t n = int64_t(effective(p.windowSize.width, width)) *
+                      effective(p.windowSize.height, height);
+    return n <= largestVectorNeighbourhood ? localThreshTarget::avx2 : localThreshTarget::scalar;
+}
+
+// Widths around the lane counts (4 and 8) and their multiples, and wider.
+int32_t anyWidth(Rng& rng) {
+    switch (uniformInt(rng, 0, 3)) {
+        case 0:
+            return uniformInt(rng, 1, 9);
+        case 1:
+            return uniformInt(rng, 10, 40);
+        case 2:
+            return 8 * uniformInt(rng, 1, 8) + uniformInt(rng, -1, 1);
+        default:
+            return uniformInt(rng, 41, 150);
+    }
+}
+
+int32_t anyOddWindow(int32_t extent, Rng& rng) {
+    const int32_t huge[] = {65537, 1 << 30 | 1, std::numeric_limits<int32_t>::max()};
+    switch (uniformInt(rng, 0, 5)) {
+        case 0:
+            return huge[uniformInt(rng, 0, 2)];
+        case 1:
+            return 2 * uniformInt(rng, extent / 2, extent + 3) + 1;  // about the view or more
+        default:
+            return 2 * uniformInt(rng, 0, extent / 4 + 2) + 1;
+    }
+}
+
+double anyK(Rng& rng) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double fixed[] = {std::nan(""), 0.0, -0.0, inf, -inf, 1e-300, -5e-324, 1e300, -0.2, 0.5};
+    const int32_t pick = uniformInt(rng, 0, 13);
+    return pick < 10 ? fixed[pick] : std::uniform_real_distribution<double>(-3.0, 3.0)(rng);
+}
+
+int32_t anyMinOffset(Rng& rng) {
+    const int32_t fixed[] = {0, 0, 1, 7, 30, std::numeric_limits<int32_t>::max()};
+    return fixed[uniformInt(rng, 0, 5)];
+}
+
+localThreshParams anyParams(int32_t width, int32_t height, Rng& rng) {
+    localThreshParams p = lt_direct::params(
+        uint32_t(uniformInt(rng, 0, 1)), anyOddWindow(width, rng), anyOddWindow(height, rng),
+        anyK(rng), anyMinOffset(rng), uint8_t(uniformInt(rng, 0, 255)),
+        uint8_t(uniformInt(rng, 0, 255)), uint8_t(uniformInt(rng, 0, 255)));
+    // The record refuses a 1 x 1 window and one whose area wraps in 32 bits.
+    if (xip_localThreshParams_validate(&p) != 0) {
+        p.windowSize.height = p.windowSize.width == 1 ? 3 : 1;
+    }
+    EXPECT_EQ(xip_localThreshParams_validate(&p), 0);
+    return p;
+}
+
+// No mask, all excluded, all included, or any share included.
+enum class MaskKind { none, allOut, allIn, some };
+
+// One binarization, set up once and run on any target.
+struct Case {
+    Plane<uint8_t> source;
+    Plane<uint8_t> mask;
+    localThreshParams params;
+    bool masked;
+    int32_t destinationPadding;
+    bool destinationBottomUp;
+
+    // The destination's whole storage, padding included, after the call on
+    // the calling thread's current target; status first.
+    std::vector<uint8_t> run(int32_t* status) const {
+        Plane<uint8_t> destination(source.rect(), destinationPadding, destinationBottomUp, 0x5A);
+        const ximg_windowConst s = source.constView(), m = mask.constView();
+        ximg_window d = destination.view();
+        *status = xip_localThresh_binarizeWindow8(&s, masked ? &m : nullptr, &params, &d);
+        return destination.storage();
+    }
+};
+
+Case anyCase(Rng& rng) {
+    const int32_t width = anyWidth(rng);
+    const int32_t height = uniformInt(rng, 1, 24);
+    const ximg_rect rect{uniformInt(rng, -5, 5), uniformInt(rng, -5, 5), width, height};
+    auto padding = [&] { return uniformInt(rng, 0, 1) ? uniformInt(rng, 1, 9) : 0; };
+    auto bottomUp = [&] { return uniformInt(rng, 0, 2) == 0; };
+    Case c{Plane<uint8_t>(rect, padding(), bottomUp()), Plane<uint8_t>(rect, padding(), bottomUp()),
+           lt_direct::params(0, 1, 3, 0.0, 0), false, padding(), bottomUp()};
+    // Low contrast and flat content put many pixels exactly on their threshold.
+    lt_test::fill(c.source, lt_test::allContents[uniformInt(rng, 0, 4)], rng);
+    c.params = anyParams(width, height, rng);
+    switch (MaskKind(uniformInt(rng, 0, 3))) {
+        case MaskKind::none:
+            break;
+        case MaskKind::allOut:
+            c.masked = true;
+            lt_test::fillMask(c.mask, 0.0, rng);
+            break;
+        case MaskKind::allIn:
+            c.masked = true;
+            lt_test::fillMask(c.mask, 1.0, rng);
+            break;
+        case MaskKind::some:
+            c.masked = true;
+            lt_test::fillMask(c.mask, std::uniform_real_distribution<double>(0.05, 0.95)(rng), rng);
+            break;
+    }
+    return c;
+}
+
+std::string describe(const Case& c, uint64_t seed) {
+    const localThreshParams& p = c.params;
+    return "seed " + std::to_string(seed) + ": " + std::to_string(c.source.width()) + " x " +
+           std::to_string(c.source.height()) + (c.masked ? " masked" : "") + ", mode " +
+           std::to_string(p.mode) + ", window " + std::to_string(p.windowSize.width) + " x " +
+           std::to_string(p.windowSize.height) + ", k " + std::to_string(p.k) + ", minOffset " +
+           std::to_string(p.minOffset);
+}
+
+// Runs c on every available target and compares each with the scalar run.
+void expectEveryTargetAlike(const Case& c, const std::string& what) {
+    int32_t scalarStatus = -1;
+    std::vector<uint8_t> scalarBytes;
+    {
+        lt_test::ForcedTarget forced(localThreshTarget::scalar);
+        scalarBytes = c.run(&scalarStatus);
+        ASSERT_TRUE(forced.ranForced()) << what;
+    }
+    ASSERT_EQ(scalarStatus, 0) << what;
+    for (const localThreshTarget target : localThresh_availableTargets()) {
+        if (target == localThreshTarget::scalar) {
+            continue;
+        }
+        lt_test::ForcedTarget forced(target);
+        int32_t status = -1;
+        const std::vector<uint8_t> bytes = c.run(&status);
+        EXPECT_EQ(localThresh_lastKernelTarget(),
+                  expectedTarget(target, c.params, c.source.width(), c.source.height()))
+            << what << " on " << localThresh_targetName(target);
+        EXPECT_EQ(status, 0) << what;
+        EXPECT_EQ(bytes, scalarBytes) << what << " on " << localThresh_targetName(target);
+    }
+}
+
+TEST(DirectTargets, AVectorTargetIsAvailableWhereTheCpuRunsIt) {
+    const auto targets = localThresh_availableTargets();
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(targets.front(), localThreshTarget::scalar);
+#if defined(__x86_64__) && defined(LOCALTHRESH_HAVE_AVX2)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) {
+        EXPECT_GE(targets.size(), 2u);
+    }
+#endif
+}
+
+TEST(DirectTargets, EveryTargetGivesTheScalarBytesOnRandomCases) {
+    const int32_t cases = 4000;
+    for (int32_t i = 0; i < cases; ++i) {
+        const uint64_t seed = 7000 + uint64_t(i);
+        Rng rng(seed);
+        const Case c = anyCase(rng);
+        expectEveryTargetAlike(c, describe(c, seed));
+        if (testing::Test::HasFailure()) {
+            return;  // one replayable case is enough
+        }
+    }
+}
+
+// One row of n pixels under a window wider than the view, so that every
+// neighbourhood of the centre holds the whole row: at n = the vector bound
+// the sums reach 255 * n just below 2^31 and the vector kernel decides
+// them; one pixel more and the call goes to the scalar kernel. Binary
+// content gives the largest sums, squares and distances.
+class VectorBound : public testing::TestWithParam<int64_t> {};
+
+TEST_P(VectorBound, EveryTargetGivesTheScalarBytes) {
+    const int32_t width = int32_t(GetParam());
+    Rng rng{uint64_t(width)};
+    Case c{Plane<uint8_t>(ximg_rect{0, 0, width, 1}), Plane<uint8_t>(ximg_rect{0, 0, width, 1}),
+           lt_direct::params(0, std::numeric_limits<int32_t>::max(), 1, 0.2, 0), true, 0, false};
+    lt_test::fill(c.source, lt_test::Content::binary, rng);
+    lt_test::fillMask(c.mask, 0.97, rng);
+    // Each run holds millions of pixels: one mode unmasked, the other masked.
+    for (const bool masked : {false, true}) {
+        c.params.mode = masked ? 1u : 0u;
+        c.masked = masked;
+        expectEveryTargetAlike(c, "width " + std::to_string(width) + (masked ? " masked" : ""));
+    }
+}
+
+// An odd width at the bound (the effective window is the width, odd) and
+// the next odd one beyond it.
+INSTANTIATE_TEST_SUITE_P(Widths, VectorBound,
+                         testing::Values((largestVectorNeighbourhood - 1) | 1,
+                                         ((largestVectorNeighbourhood - 1) | 1) + 2),
+                         [](const testing::TestParamInfo<int64_t>& info) {
+                             return "width_" + std::to_string(info.param);
+                         });
+
+}  // namespace
