@@ -22,20 +22,11 @@ namespace {
 
 // ---- Exact conversions -------------------------------------------------------------
 
-// double(v) for every int64 lane with |v| < 2^63, rounded once as the scalar
-// conversion is: v = hi * 2^32 + lo with hi signed and lo unsigned, each
-// 32 bits, is built from hi * 2^32 (exact: 2^84 + (hi + 2^31) * 2^32 read
-// as a double, less 2^84 + 2^63) and lo (exact: 2^52 + lo less 2^52); their
-// sum is the one rounding. AVX2 has no 64-bit integer conversion.
-__m256d exactDoubles(__m256i v) {
-    const __m256i hiBiased = _mm256_xor_si256(_mm256_srli_epi64(v, 32), _mm256_set1_epi64x(0x80000000));
-    const __m256d hi = _mm256_sub_pd(
-        _mm256_castsi256_pd(_mm256_or_si256(hiBiased, _mm256_set1_epi64x(0x4530000000000000))),
-        _mm256_set1_pd(0x1.000008p84));  // 2^84 + 2^63
-    const __m256d lo = _mm256_sub_pd(
-        _mm256_castsi256_pd(_mm256_blend_epi32(v, _mm256_set1_epi64x(0x4330000000000000), 0xAA)),
-        _mm256_set1_pd(0x1p52));  // 2^52
-    return _mm256_add_pd(hi, lo);
+// double(v) for int64 lanes with 0 <= v < 2^52, exact: 2^52 + v read as a
+// double, less 2^52.
+__m256d smallDoubles(__m256i v) {
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, _mm256_set1_epi64x(0x4330000000000000))),
+                         _mm256_set1_pd(0x1p52));
 }
 
 // The four int32 lanes, widened to int64 with their sign.
@@ -129,8 +120,15 @@ Factors factorsOf(const localThreshDirectVectorCall& call) {
 __m256d allOnes() { return _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); }
 __m256d constantMask(bool set) { return set ? allOnes() : _mm256_setzero_pd(); }
 
-// The shared products: double(n), double(n - 1), double(S^2) (exact square,
-// one rounding) and double(Q).
+// double(a * b) for int32 lanes, as the scalar code's exact 128-bit product
+// converted once: a and b are exact as doubles, and their IEEE product is
+// the exact product rounded once, to the same double.
+__m256d productDoubles(__m128i a, __m128i b) {
+    return _mm256_mul_pd(_mm256_cvtepi32_pd(a), _mm256_cvtepi32_pd(b));
+}
+
+// The shared products: double(n), double(n - 1), double(S^2) and double(Q)
+// (Q <= 65025 * n < 2^40).
 struct Common {
     __m256d n;
     __m256d nLess1;
@@ -139,9 +137,8 @@ struct Common {
 };
 
 Common commonOf(const Stats& st) {
-    const __m256i sum = widen(st.sum);
     return Common{_mm256_cvtepi32_pd(st.n), _mm256_cvtepi32_pd(_mm_sub_epi32(st.n, _mm_set1_epi32(1))),
-                  exactDoubles(_mm256_mul_epi32(sum, sum)), exactDoubles(st.squareSum)};
+                  productDoubles(st.sum, st.sum), smallDoubles(st.squareSum)};
 }
 
 // Mode 0, as localThresh_directNiblackHigh. All ones: high.
@@ -160,8 +157,7 @@ __m256d niblackHigh(const Stats& st, const Factors& f) {
     const __m256d offsetHigh = _mm256_xor_pd(
         _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_mul_epi32(f.offset, widen(st.n)), distance)),
         allOnes());
-    const __m256i absDistance = widen(_mm_abs_epi32(st.distance));
-    const __m256d signedD = exactDoubles(_mm256_mul_epi32(distance, absDistance));
+    const __m256d signedD = productDoubles(st.distance, _mm_abs_epi32(st.distance));
     const __m256d formulaHigh = _mm256_cmp_pd(_mm256_mul_pd(signedD, c.nLess1),
                                               _mm256_mul_pd(_mm256_mul_pd(f.kk, v), c.n), _CMP_GE_OQ);
     const __m256d high = _mm256_blendv_pd(formulaHigh, offsetHigh, offsetDecides);
@@ -305,6 +301,7 @@ private:
         __m128i countCarry = _mm_set1_epi32(int32_t(count0));
         __m256i squareCarry = _mm256_set1_epi64x(int64_t(square0));
         const __m128i rowsLanes = _mm_set1_epi32(rows);
+        const __m128i fullN = _mm_set1_epi32((2 * rx + 1) * rows);  // no column clipped
 
         const uint8_t* centre = sourceRow(y);
         const uint8_t* centreMask = masked ? maskRow(y) : nullptr;
@@ -326,10 +323,12 @@ private:
                 centreMaskBytes =
                     count == 4 ? fourBytes(centreMask + x) : someBytes(centreMask + x, count);
             } else {
-                st.n = _mm_mullo_epi32(columnCounts(x), rowsLanes);
+                const bool inside = x >= rx && x <= c_.width - 4 - rx;
+                st.n = inside ? fullN : _mm_mullo_epi32(columnCounts(x), rowsLanes);
             }
             st.distance = _mm_sub_epi32(_mm_mullo_epi32(st.n, p), st.sum);
-            const __m256d high = mode == xip_localThreshModeSauvola ? sauvolaHigh(st, f_) : niblackHigh(st, f_);
+            const __m256d high = mode == xip_localThreshModeSauvola ? sauvolaHigh(st, f_)
+                                                                   : niblackHigh(st, f_);
             __m128i bytes = _mm_blendv_epi8(low_, high_, wordMask(high));
             if constexpr (masked) {
                 const __m128i atMostOne = _mm_cmplt_epi32(st.n, _mm_set1_epi32(2));
@@ -365,8 +364,10 @@ void localThresh_avx2DirectSweep(const localThreshDirectVectorCall& call) {
     using namespace localThresh_avx2;
     const bool sauvola = call.mode == xip_localThreshModeSauvola;
     if (call.mask != nullptr) {
-        sauvola ? sweep<true, xip_localThreshModeSauvola>(call) : sweep<true, xip_localThreshModeNiblack>(call);
+        sauvola ? sweep<true, xip_localThreshModeSauvola>(call)
+                : sweep<true, xip_localThreshModeNiblack>(call);
     } else {
-        sauvola ? sweep<false, xip_localThreshModeSauvola>(call) : sweep<false, xip_localThreshModeNiblack>(call);
+        sauvola ? sweep<false, xip_localThreshModeSauvola>(call)
+                : sweep<false, xip_localThreshModeNiblack>(call);
     }
 }

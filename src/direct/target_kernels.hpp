@@ -25,13 +25,15 @@ using localThreshDirectVectorSweep = void (*)(const localThreshDirectVectorCall&
 
 /*
  * The bound of the vector kernels. They keep a window's sum S, its pixel
- * count n and d = n * p - S in 32-bit lanes and form S^2, d|d| and the
- * minimum-offset product minOffset * n as exact 32 x 32 -> 64-bit products,
- * where the scalar decision uses 128-bit ones. That is exact, and gives the
- * same doubles, when 255 * n < 2^31 for the largest neighbourhood of the
- * call (n <= 8,421,504, e.g. any window up to 2901 x 2901): then
- * |S|, |d| < 2^31, S^2 and d|d| < 2^62 and |minOffset * n| < 2^54. Larger
- * neighbourhoods go to the scalar kernel for the whole call.
+ * count n and d = n * p - S in 32-bit lanes, and form S^2 and d|d| as
+ * products of doubles where the scalar decision converts exact 128-bit
+ * products once; minOffset * n they form as an exact 64-bit product. When
+ * 255 * n < 2^31 for the largest neighbourhood of the call (n <= 8,421,504,
+ * e.g. any window up to 2901 x 2901), |S|, |d| < 2^31 fit their lanes and
+ * are exact as doubles, so each double product is the exact product rounded
+ * once, the scalar value; |minOffset * n| < 2^54; and the square sum Q <
+ * 65025 * n < 2^40 converts exactly. Larger neighbourhoods go to the scalar
+ * kernel for the whole call.
  */
 inline bool localThresh_vectorDirectFits(const localThreshDirectGeometry& g) {
     const int64_t largest = (2 * int64_t(g.rx) + 1) * (2 * int64_t(g.ry) + 1);

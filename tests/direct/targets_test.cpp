@@ -208,6 +208,24 @@ TEST(DirectTargets, EveryTargetGivesTheScalarBytesOnRandomCases) {
     }
 }
 
+// Neighbourhoods of some 270,000 pixels, whose squares S^2 and d|d| pass
+// 2^53 and so round: a few views of about 600 x 460 under windows that
+// cover most of them, with any content, mask and parameters.
+TEST(DirectTargets, EveryTargetGivesTheScalarBytesOnWideNeighbourhoods) {
+    for (uint64_t seed = 900; seed < 906; ++seed) {
+        Rng rng(seed);
+        Case c = anyCase(rng);
+        const ximg_rect rect{0, 0, uniformInt(rng, 590, 610), uniformInt(rng, 455, 465)};
+        c.source = Plane<uint8_t>(rect, 3, seed % 2 == 0);
+        c.mask = Plane<uint8_t>(rect);
+        lt_test::fill(c.source, lt_test::allContents[seed % 5], rng);
+        lt_test::fillMask(c.mask, 0.9, rng);
+        c.params.windowSize.width = std::numeric_limits<int32_t>::max();
+        c.params.windowSize.height = 2 * uniformInt(rng, 220, 240) + 1;
+        expectEveryTargetAlike(c, describe(c, seed));
+    }
+}
+
 // One row of n pixels under a window wider than the view, so that every
 // neighbourhood of the centre holds the whole row: at n = the vector bound
 // the sums reach 255 * n just below 2^31 and the vector kernel decides
