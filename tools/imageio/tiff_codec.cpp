@@ -37,12 +37,27 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffHandle openTiff(const std::string& path, const char* mode, TiffMessages* messages) {
+// maxAllocation bounds every single allocation libtiff makes for the file
+// (0: no bound). The pixel limit alone does not: a small page may declare
+// strips or tables of gigabytes, which libtiff would allocate before reading.
+TiffHandle openTiff(const std::string& path, const char* mode, TiffMessages* messages,
+                    uint64_t maxAllocation = 0) {
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                           TIFFOpenOptionsFree);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onTiffError, messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onTiffWarning, messages);
+    if (maxAllocation > 0) {
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(maxAllocation));
+    }
     return TiffHandle(TIFFOpenExt(path.c_str(), mode, options.get()));
+}
+
+// The most one allocation of an honest page within the limits needs: four
+// 16-bit samples per pixel, and room for headers and tables of tiny pages.
+uint64_t allocationLimit(const DecodeLimits& limits) {
+    const uint64_t floor = uint64_t(16) << 20;
+    const uint64_t perPage = limits.maxPixels > (UINT64_MAX / 8) ? UINT64_MAX : limits.maxPixels * 8;
+    return perPage < floor ? floor : perPage;
 }
 
 [[noreturn]] void fail(const TiffMessages& messages, int page, const char* fallback) {
@@ -157,7 +172,7 @@ GreyImage readThroughRgba(TIFF* tiff, const PageLayout& l, const TiffMessages& m
 
 std::vector<GreyImage> decodeTiff(const std::string& path, const DecodeLimits& limits) {
     TiffMessages messages;
-    TiffHandle tiff = openTiff(path, "r", &messages);
+    TiffHandle tiff = openTiff(path, "r", &messages, allocationLimit(limits));
     if (!tiff) {
         throw ImageError("corrupt TIFF data: " +
                          (messages.firstError.empty() ? std::string("cannot open") : messages.firstError));
