@@ -38,6 +38,7 @@ typedef enum xfault_op {
     xfault_opImageCopyXforms,   /* ximg_image_copyXforms */
     xfault_opMemoryAlloc,       /* xsys_memory_allocClear_internal */
     xfault_opMemoryFree,        /* xsys_memory_free_internal */
+    xfault_opImagePixelType,    /* ximg_imageConst_requirePixelType */
     xfault_opCount
 } xfault_op;
 

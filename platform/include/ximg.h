@@ -193,6 +193,14 @@ XIMG_API int32_t ximg_image_getIsBound(const ximg_image* image, int32_t* isBound
 /* The image's pixel type. */
 XIMG_API int32_t ximg_imageConst_getPixelType(const ximg_imageConst* image, ximg_pixelType* type);
 
+/*
+ * 0 when the image (bound or not) has the given pixel type, ximg_errPixelType
+ * otherwise. The four image names are one C type, so a compiler cannot tell
+ * a sum image from a square-sum image; callers that read or write an image's
+ * pixels as one type test it here first.
+ */
+XIMG_API int32_t ximg_imageConst_requirePixelType(const ximg_imageConst* image, ximg_pixelType type);
+
 /* The rectangle an image covers; {0, 0, 0, 0} while unbound. */
 XIMG_API int32_t ximg_imageConst_getRect(const ximg_imageConst* image, ximg_rect* rect);
 

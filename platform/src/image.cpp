@@ -148,6 +148,14 @@ int32_t ximg_imageConst_getPixelType(const ximg_imageConst* image, ximg_pixelTyp
     return ximg_ok;
 }
 
+int32_t ximg_imageConst_requirePixelType(const ximg_imageConst* image, ximg_pixelType type) {
+    XPLATFORM_FAULT_POINT(xfault_opImagePixelType);
+    if (image == nullptr) {
+        return ximg_errNullArgument;
+    }
+    return image->type == type ? ximg_ok : ximg_errPixelType;
+}
+
 int32_t ximg_imageConst_getRect(const ximg_imageConst* image, ximg_rect* rect) {
     if (image == nullptr || rect == nullptr) {
         return ximg_errNullArgument;

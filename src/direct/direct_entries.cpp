@@ -83,6 +83,12 @@ int32_t xip_localThresh_binarizeImage8(const ximg_imageConst* source, const ximg
     }
     const ximg_imageConst* usedMask = nullptr;
     status = boundMask(mask, &usedMask);
+    if (status >= 0) {
+        status = localThresh_testPixelTypes({{source, ximg_pixelU8}, {destination, ximg_pixelU8}});
+    }
+    if (status >= 0 && usedMask != nullptr) {
+        status = localThresh_testPixelTypes({{usedMask, ximg_pixelU8}});
+    }
     if (status < 0) {
         return status;
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 #include "localthresh.h"
 #include "ximg.h"
@@ -36,6 +37,21 @@ inline int32_t localThresh_testBound(std::initializer_list<const ximg_imageConst
         }
         if (!bound) {
             return xip_localThresh_errUnbound;
+        }
+    }
+    return 0;
+}
+
+// Images tested in the order given for the pixel type each must have; the
+// first failure (ximg_errPixelType from the imaging layer) is returned.
+// The image-level entries make their views from these images and read them
+// as that type, so an image of another type would be read past its rows.
+inline int32_t localThresh_testPixelTypes(
+    std::initializer_list<std::pair<const ximg_imageConst*, ximg_pixelType>> images) {
+    for (const auto& [image, type] : images) {
+        const int32_t status = ximg_imageConst_requirePixelType(image, type);
+        if (status < 0) {
+            return status;
         }
     }
     return 0;

@@ -33,6 +33,10 @@ int32_t xip_localThresh_integrateImages(const ximg_imageConst* source, ximg_imag
         return xip_localThresh_errUnbound;
     }
     int32_t status = localThresh_testBound({source});
+    if (status >= 0) {
+        status = localThresh_testPixelTypes(
+            {{source, ximg_pixelU8}, {sum, ximg_pixelU32}, {sqsum, ximg_pixelF64}});
+    }
     if (status < 0) {
         return status;
     }

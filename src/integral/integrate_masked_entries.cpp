@@ -39,6 +39,13 @@ int32_t xip_localThresh_integrateImagesMasked(const ximg_imageConst* source,
         return xip_localThresh_errUnbound;
     }
     int32_t status = localThresh_testBound({source, mask});
+    if (status >= 0) {
+        status = localThresh_testPixelTypes({{source, ximg_pixelU8},
+                                             {mask, ximg_pixelU8},
+                                             {sum, ximg_pixelU32},
+                                             {sqsum, ximg_pixelF64},
+                                             {count, ximg_pixelU32}});
+    }
     if (status < 0) {
         return status;
     }

@@ -47,7 +47,13 @@ int32_t xip_localThresh_binarizeImage(const ximg_imageConst* source, const ximg_
     if (!localThresh_allGiven(source, sum, sqsum, params, destination)) {
         return xip_localThresh_errUnbound;
     }
-    const int32_t status = localThresh_testBound({source, sum, sqsum});
+    int32_t status = localThresh_testBound({source, sum, sqsum});
+    if (status >= 0) {
+        status = localThresh_testPixelTypes({{source, ximg_pixelU8},
+                                             {sum, ximg_pixelU32},
+                                             {sqsum, ximg_pixelF64},
+                                             {destination, ximg_pixelU8}});
+    }
     if (status < 0) {
         return status;
     }

@@ -55,7 +55,15 @@ int32_t xip_localThresh_binarizeImageMasked(const ximg_imageConst* source,
     if (!localThresh_allGiven(source, mask, sum, sqsum, count, params, destination)) {
         return xip_localThresh_errUnbound;
     }
-    const int32_t status = localThresh_testBound({source, mask, sum, sqsum, count});
+    int32_t status = localThresh_testBound({source, mask, sum, sqsum, count});
+    if (status >= 0) {
+        status = localThresh_testPixelTypes({{source, ximg_pixelU8},
+                                             {mask, ximg_pixelU8},
+                                             {sum, ximg_pixelU32},
+                                             {sqsum, ximg_pixelF64},
+                                             {count, ximg_pixelU32},
+                                             {destination, ximg_pixelU8}});
+    }
     if (status < 0) {
         return status;
     }
