@@ -42,6 +42,13 @@
  * the direct functions; a null required pointer is refused with
  * xip_localThresh_errUnbound before any other work.
  *
+ * Pixel types. The image-level functions read and write their images as
+ * fixed types (sources, masks and destinations 8-bit, sum and count images
+ * unsigned 32-bit, square-sum images double). Right after their bound tests
+ * they refuse an image of another type with the imaging layer's
+ * ximg_errPixelType, before anything is allocated. Views carry no such
+ * guarantee: a window-level caller vouches for the type of its views.
+ *
  * Concurrency. No global state: calls may run on any threads at the same
  * time as long as no two of them write the same destination and nobody
  * writes a call's inputs while it runs. A call runs on its caller's thread.
