@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "integral/integrate_rows.hpp"
-#include "integral/kernel_target.hpp"
+#include "frame/kernel_target.hpp"
 #include "localthresh.h"
 #include "ximg.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "integral/kernel_target.hpp"
+#include "frame/kernel_target.hpp"
 #include "ximg.h"
 
 namespace localThresh_integration {

@@ -1,6 +1,6 @@
 // Four pixels per step with AVX2: 32-bit sums in an SSE register, doubles in
 // a 256-bit one. Include only from a unit compiled with -mavx2 that defines
-// LOCALTHRESH_KERNEL_TARGET_AVX2 (kernel_target.hpp).
+// LOCALTHRESH_KERNEL_TARGET_AVX2 (frame/kernel_target.hpp).
 #pragma once
 
 #include <immintrin.h>
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "threshold/kernel_target.hpp"
+#include "frame/kernel_target.hpp"
 
 namespace localThresh_traversal {
 inline namespace LOCALTHRESH_KERNEL_TAG {

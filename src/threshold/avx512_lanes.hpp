@@ -2,14 +2,14 @@
 // 256-bit register, doubles in a 512-bit one, masks in mask registers. The
 // same interface as Avx2Lanes, so the same vector middle stretch compiles
 // for both. Include only from a unit compiled with the AVX-512 flags that
-// defines LOCALTHRESH_KERNEL_TARGET_AVX512 (kernel_target.hpp).
+// defines LOCALTHRESH_KERNEL_TARGET_AVX512 (frame/kernel_target.hpp).
 #pragma once
 
 #include <immintrin.h>
 
 #include <cstdint>
 
-#include "threshold/kernel_target.hpp"
+#include "frame/kernel_target.hpp"
 
 namespace localThresh_traversal {
 inline namespace LOCALTHRESH_KERNEL_TAG {

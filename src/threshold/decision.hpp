@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "threshold/kernel_target.hpp"
+#include "frame/kernel_target.hpp"
 
 inline namespace LOCALTHRESH_KERNEL_TAG {
 

@@ -1,11 +1,11 @@
 // The body of one target's threshold kernels: the decision of each formula,
 // masked or unmasked, over the shared traversal with the target's middle
 // stretch. Included once by each target's unit (formula_kernels_*.cpp),
-// after that unit has chosen its tag (kernel_target.hpp).
+// after that unit has chosen its tag (frame/kernel_target.hpp).
 #pragma once
 
 #include "threshold/decision.hpp"
-#include "threshold/kernel_target.hpp"
+#include "frame/kernel_target.hpp"
 #include "threshold/target_kernels.hpp"
 #include "threshold/threshold_args.hpp"
 #include "threshold/traversal.hpp"

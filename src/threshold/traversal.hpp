@@ -33,7 +33,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "threshold/kernel_target.hpp"
+#include "frame/kernel_target.hpp"
 #include "threshold/threshold_args.hpp"
 
 namespace localThresh_traversal {

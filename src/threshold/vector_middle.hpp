@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "threshold/decision.hpp"
-#include "threshold/kernel_target.hpp"
+#include "frame/kernel_target.hpp"
 #include "threshold/traversal.hpp"
 
 namespace localThresh_traversal {
