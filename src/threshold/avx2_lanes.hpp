@@ -53,6 +53,8 @@ struct Avx2Lanes {
 
     static Doubles loadDoubles(const double* p) { return _mm256_loadu_pd(p); }
     static Doubles doubles(double v) { return _mm256_set1_pd(v); }
+    // Each lane's index: 0, 1, 2, 3.
+    static Doubles lanes() { return _mm256_setr_pd(0.0, 1.0, 2.0, 3.0); }
     static Doubles add(Doubles a, Doubles b) { return _mm256_add_pd(a, b); }
     static Doubles sub(Doubles a, Doubles b) { return _mm256_sub_pd(a, b); }
     static Doubles mul(Doubles a, Doubles b) { return _mm256_mul_pd(a, b); }

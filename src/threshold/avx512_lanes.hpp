@@ -40,6 +40,8 @@ struct Avx512Lanes {
 
     static Doubles loadDoubles(const double* p) { return _mm512_loadu_pd(p); }
     static Doubles doubles(double v) { return _mm512_set1_pd(v); }
+    // Each lane's index: 0 .. 7.
+    static Doubles lanes() { return _mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0); }
     static Doubles add(Doubles a, Doubles b) { return _mm512_add_pd(a, b); }
     static Doubles sub(Doubles a, Doubles b) { return _mm512_sub_pd(a, b); }
     static Doubles mul(Doubles a, Doubles b) { return _mm512_mul_pd(a, b); }

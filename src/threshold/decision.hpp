@@ -90,7 +90,11 @@ struct localThreshDecision {
             n = double(count);
         }
         const double T = formula.threshold(double(S), Q, n);
-        return double(src) >= T ? highValue : lowValue;
+        // A select by mask rather than a branch: which side of its threshold
+        // a pixel lies on follows the page's strokes, which no predictor
+        // guesses well.
+        const uint8_t above = uint8_t(-int32_t(double(src) >= T));  // all ones or zero
+        return uint8_t((highValue & above) | (lowValue & ~above));
     }
 };
 

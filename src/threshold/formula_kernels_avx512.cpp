@@ -7,12 +7,12 @@
 #endif
 #include "threshold/avx512_lanes.hpp"
 #include "threshold/formula_kernels_body.hpp"
-#include "threshold/vector_middle.hpp"
+#include "threshold/vector_stretches.hpp"
 
-using localThresh_avx512Middle =
-    localThresh_traversal::VectorMiddle<localThresh_traversal::Avx512Lanes>;
+using localThresh_avx512Stretches =
+    localThresh_traversal::VectorStretches<localThresh_traversal::Avx512Lanes>;
 
 const localThreshFormulaKernels localThresh_avx512FormulaKernels = {
-    localThresh_niblackWith<localThresh_avx512Middle>,
-    localThresh_sauvolaWith<localThresh_avx512Middle>,
+    localThresh_niblackWith<localThresh_avx512Stretches>,
+    localThresh_sauvolaWith<localThresh_avx512Stretches>,
 };

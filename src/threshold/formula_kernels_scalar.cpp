@@ -2,6 +2,6 @@
 #include "threshold/formula_kernels_body.hpp"
 
 const localThreshFormulaKernels localThresh_scalarFormulaKernels = {
-    localThresh_niblackWith<localThresh_traversal::ScalarMiddle>,
-    localThresh_sauvolaWith<localThresh_traversal::ScalarMiddle>,
+    localThresh_niblackWith<localThresh_traversal::ScalarStretches>,
+    localThresh_sauvolaWith<localThresh_traversal::ScalarStretches>,
 };

@@ -22,10 +22,12 @@
 // In the top band the row above varies with the column, so whether a view
 // reads it is a template choice made once per call.
 //
-// The middle stretch, where nearly every pixel lies, is handed to a policy
-// (Middle): ScalarMiddle here, a vector one per instruction-set target
-// (vector_middle.hpp). The stretches at the edges stay scalar: they are
-// O(window) per row.
+// Each stretch is handed to a policy (Stretches): ScalarStretches here,
+// a vector one per instruction-set target (vector_stretches.hpp), which
+// decides whole steps of lanes in every stretch, so that the cost per pixel
+// does not grow with the window. In the left stretch the left corner terms
+// are per-row constants and in the right stretch the right ones (column
+// W - 1); only the clipped column count differs from pixel to pixel.
 #pragma once
 
 #include <cassert>
@@ -175,49 +177,66 @@ struct Geometry {
     int32_t ry;
 };
 
-// The middle stretch pixel by pixel: the reference and every vector
-// policy's tail. Decides columns begin .. end - 1 of a row, all of which
-// have both corner columns x - rx - 1 and x + rx inside the views.
-struct ScalarMiddle {
+// The stretches pixel by pixel: the reference and the tails of every
+// vector policy (fewer pixels than one step).
+struct ScalarStretches {
+    // Columns begin .. end - 1 of the left stretch (end <= rx + 1): the left
+    // corners are bl and tl (leftConstants), the right ones at x + rx.
     template <class Decision, class Top>
-    static void decide(const Decision& d, const Rows& r, int32_t begin, int32_t end, int32_t rx) {
+    static void left(const Decision& d, const Rows& r, int32_t begin, int32_t end, int32_t rx,
+                     const Corner& bl, const Corner& tl) {
+        constexpr bool masked = Decision::masked;
+        for (int32_t x = begin; x < end; ++x) {
+            const int32_t xr = x + rx;
+            decidePixel<Decision, Top>(d, r, x, bottomAt<masked>(r, xr), bl,
+                                       topAt<masked, Top>(r, xr), tl, xr + 1);
+        }
+    }
+
+    // Columns begin .. end - 1 of the middle stretch, all of which have both
+    // corner columns x - rx - 1 and x + rx inside the views.
+    template <class Decision, class Top>
+    static void middle(const Decision& d, const Rows& r, int32_t begin, int32_t end, int32_t rx) {
+        constexpr bool masked = Decision::masked;
         const int32_t w = 2 * rx + 1;
         for (int32_t x = begin; x < end; ++x) {
             const int32_t xl = x - rx - 1;
             const int32_t xr = x + rx;
-            decidePixel<Decision, Top>(d, r, x, bottomAt<Decision::masked>(r, xr),
-                                       bottomAt<Decision::masked>(r, xl),
-                                       topAt<Decision::masked, Top>(r, xr),
-                                       topAt<Decision::masked, Top>(r, xl), w);
+            decidePixel<Decision, Top>(d, r, x, bottomAt<masked>(r, xr), bottomAt<masked>(r, xl),
+                                       topAt<masked, Top>(r, xr), topAt<masked, Top>(r, xl), w);
+        }
+    }
+
+    // Columns begin .. width - 1 of the right stretch (begin >= width - rx):
+    // the right corners stay at column width - 1, the left ones at x - rx - 1.
+    template <class Decision, class Top>
+    static void right(const Decision& d, const Rows& r, int32_t begin, int32_t width, int32_t rx) {
+        constexpr bool masked = Decision::masked;
+        const Corner br = bottomAt<masked>(r, width - 1);
+        const Corner tr = topAt<masked, Top>(r, width - 1);
+        for (int32_t x = begin; x < width; ++x) {
+            const int32_t xl = x - rx - 1;
+            decidePixel<Decision, Top>(d, r, x, br, bottomAt<masked>(r, xl), tr,
+                                       topAt<masked, Top>(r, xl), width - 1 - xl);
         }
     }
 };
 
 // One destination row: the left, middle and right stretches in order.
-template <class Decision, class Top, class Middle>
+template <class Decision, class Top, class Stretches>
 void decideRow(const Decision& d, const Rows& r, const Geometry& g,
                const localThreshCutReach& reach) {
-    constexpr bool masked = Decision::masked;
     const int32_t W = g.width;
     const int32_t rx = g.rx;
+    assert(2 * rx + 1 <= W);  // the stretches never overlap
 
     Corner bl{}, tl{};
-    leftConstants<masked, Top>(r, reach, &bl, &tl);
-    for (int32_t x = 0; x <= rx; ++x) {
-        const int32_t xr = x + rx;
-        decidePixel<Decision, Top>(d, r, x, bottomAt<masked>(r, xr), bl, topAt<masked, Top>(r, xr),
-                                   tl, xr + 1);
-    }
+    leftConstants<Decision::masked, Top>(r, reach, &bl, &tl);
+    Stretches::template left<Decision, Top>(d, r, 0, rx + 1, rx, bl, tl);
     if (rx + 1 < W - rx) {
-        Middle::template decide<Decision, Top>(d, r, rx + 1, W - rx, rx);
+        Stretches::template middle<Decision, Top>(d, r, rx + 1, W - rx, rx);
     }
-    const Corner brFixed = bottomAt<masked>(r, W - 1);
-    const Corner trFixed = topAt<masked, Top>(r, W - 1);
-    for (int32_t x = W - rx; x < W; ++x) {
-        const int32_t xl = x - rx - 1;
-        decidePixel<Decision, Top>(d, r, x, brFixed, bottomAt<masked>(r, xl), trFixed,
-                                   topAt<masked, Top>(r, xl), W - 1 - xl);
-    }
+    Stretches::template right<Decision, Top>(d, r, W - rx, W, rx);
 }
 
 // The largest odd size that fits a view of `extent` when the window does not.
@@ -256,7 +275,7 @@ void withFlag(bool flag, Fn&& fn) {
 }
 
 // The top band: a view that reaches above the cut reads row -1 there.
-template <class Decision, class Middle>
+template <class Decision, class Stretches>
 void decideTopBand(const Decision& d, const localThreshArgs& a, const Geometry& g) {
     constexpr bool masked = Decision::masked;
     const localThreshCutReach& reach = a.reach;
@@ -270,7 +289,7 @@ void decideTopBand(const Decision& d, const localThreshArgs& a, const Geometry& 
                     const int32_t yb = y + g.ry;
                     const Rows r = rowsAt<masked>(a, y, yb, -1, yb + 1, Top::sum, Top::sq,
                                                   Top::count);
-                    decideRow<Decision, Top, Middle>(d, r, g, reach);
+                    decideRow<Decision, Top, Stretches>(d, r, g, reach);
                 }
             });
         });
@@ -278,8 +297,8 @@ void decideTopBand(const Decision& d, const localThreshArgs& a, const Geometry& 
 }
 
 // Decides every destination pixel, row 0 to H - 1, each left to right,
-// the middle stretch of each row by Middle.
-template <class Decision, class Middle = ScalarMiddle>
+// the stretches of each row by Stretches.
+template <class Decision, class Stretches = ScalarStretches>
 void traverse(const Decision& d, const localThreshArgs& a) {
     constexpr bool masked = Decision::masked;
     const int32_t W = a.destination->width;
@@ -292,15 +311,15 @@ void traverse(const Decision& d, const localThreshArgs& a) {
     assert(w % 2 == 1 && h % 2 == 1 && w <= W && h <= H);
     const Geometry g{W, H, (w - 1) / 2, (h - 1) / 2};
 
-    decideTopBand<Decision, Middle>(d, a, g);
+    decideTopBand<Decision, Stretches>(d, a, g);
     for (int32_t y = g.ry + 1; y <= H - 1 - g.ry; ++y) {
         const Rows r = rowsAt<masked>(a, y, y + g.ry, y - g.ry - 1, h, true, true, masked);
-        decideRow<Decision, AllTop, Middle>(d, r, g, a.reach);
+        decideRow<Decision, AllTop, Stretches>(d, r, g, a.reach);
     }
     for (int32_t y = H - g.ry; y < H; ++y) {
         const int32_t yt = y - g.ry - 1;
         const Rows r = rowsAt<masked>(a, y, H - 1, yt, H - 1 - yt, true, true, masked);
-        decideRow<Decision, AllTop, Middle>(d, r, g, a.reach);
+        decideRow<Decision, AllTop, Stretches>(d, r, g, a.reach);
     }
 }
 

@@ -5,9 +5,11 @@
 // parameters (NaN, signed zeros, infinities, extreme minOffset) and integral
 // views that either hold the source's integrals, start before the cut, or
 // hold arbitrary values (sums beyond 2^31, negative or non-finite squares,
-// any count), so that every lane operation meets every kind of operand.
+// any count), so that every lane operation meets every kind of operand;
+// and every split of a row into left, middle and right stretches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -47,11 +49,13 @@ int32_t anyWidth(Rng& rng) {
 
 int32_t anyOddWindow(int32_t extent, Rng& rng) {
     const int32_t huge[] = {65537, 1 << 30 | 1, std::numeric_limits<int32_t>::max()};
-    switch (uniformInt(rng, 0, 5)) {
+    switch (uniformInt(rng, 0, 6)) {
         case 0:
             return huge[uniformInt(rng, 0, 2)];
         case 1:
             return 2 * uniformInt(rng, extent / 2, extent + 3) + 1;  // about the view or more
+        case 2:  // a middle stretch of up to two AVX-512 steps and a bit
+            return std::max(1, extent - uniformInt(rng, 0, 18)) | 1;
         default:
             return 2 * uniformInt(rng, 0, extent / 4 + 2) + 1;
     }
@@ -213,6 +217,59 @@ std::vector<uint8_t> runOn(const Case& c, localThreshTarget target) {
     EXPECT_EQ(status, 0) << c.describe();
     EXPECT_TRUE(forced.ranForced()) << localThresh_targetName(target) << " did not run";
     return destination.storage();
+}
+
+// A destination of width W whose window leaves a middle stretch of every
+// length from none to a few steps, and one wider than the view: the edge
+// stretches' steps, tails and per-lane column counts meet every split of a
+// row. The destination starts one pixel inside the integral views (so they
+// reach left of and above it) or at their corner (so they do not).
+Case makeEdgeCase(int32_t W, int32_t window, uint64_t seed) {
+    Rng rng(seed);
+    const int32_t H = uniformInt(rng, 1, 7);
+    const bool reach = uniformInt(rng, 0, 1) == 1;
+    const ximg_rect rect{0, 0, W + 1, H + 1};
+    Plane<uint8_t> source(rect, uniformInt(rng, 0, 3));
+    lt_test::fill(source, lt_test::allContents[uniformInt(rng, 0, 4)], rng);
+    Plane<uint8_t> mask(rect, 0);
+    lt_test::fillMask(mask, std::uniform_real_distribution<double>(0.3, 1.0)(rng), rng);
+    const bool masked = uniformInt(rng, 0, 1) == 1;
+    IntegralPlanes integrals = integratePlanes(source, masked ? &mask : nullptr, rect);
+    const ximg_rect destinationRect{reach ? 1 : 0, reach ? 1 : 0, W, H};
+    Plane<uint8_t> destination(destinationRect, uniformInt(rng, 0, 3), false, untouched);
+    const int32_t heights[] = {1, 3, 2 * H + 1};
+    localThreshParams params =
+        makeParams(uint32_t(uniformInt(rng, 0, 1)), window, heights[uniformInt(rng, 0, 2)],
+                   std::uniform_real_distribution<double>(-0.5, 0.5)(rng), uniformInt(rng, 0, 9),
+                   255, 0, 7);
+    if (params.windowSize.width == 1 && params.windowSize.height == 1) {
+        params.windowSize.height = 3;
+    }
+    return Case{std::move(source), std::move(mask), std::move(integrals), std::move(destination),
+                params, masked};
+}
+
+TEST(TargetSameness, EveryRowSplitIntoStretchesDecidesAsTheScalarKernels) {
+    int failures = 0;
+    uint64_t seed = 0;
+    for (int32_t W = 1; W <= 44 && failures < 5; ++W) {
+        for (int32_t middle = -1; middle <= 20 && failures < 5; ++middle) {
+            // middle -1: a window two columns wider than the view.
+            const int32_t window = middle < 0 ? W + 2 : W - middle;
+            if (window < 1 || window % 2 == 0) {
+                continue;
+            }
+            const Case c = makeEdgeCase(W, window, ++seed);
+            const std::vector<uint8_t> expected = runOn(c, localThreshTarget::scalar);
+            for (const localThreshTarget target : localThresh_availableTargets()) {
+                if (runOn(c, target) != expected) {
+                    ADD_FAILURE() << "seed " << seed << " on " << localThresh_targetName(target)
+                                  << ": " << c.describe();
+                    ++failures;
+                }
+            }
+        }
+    }
 }
 
 TEST(TargetSameness, EveryTargetDecidesEveryByteAsTheScalarKernels) {

@@ -1,0 +1,231 @@
+// Every stretch of a row, V::count pixels per step, for the traversal
+// (traversal.hpp). V is a lanes type (avx2_lanes.hpp, avx512_lanes.hpp);
+// this one body serves every vector target.
+//
+// Same bytes as ScalarStretches: each lane performs the IEEE operations of
+// decision.hpp in the same order, with the same operands, and the
+// comparisons keep its NaN behaviour (ordered >=, false for NaN). The 32-bit
+// sums are modular in both, and their conversions to double exact in both.
+// The edge stretches take the per-row constant corners as broadcasts, so
+// their chains are the scalar ones term for term. Lanes whose result the
+// scalar code never computes (masked-out pixels, neighbourhoods of at most
+// one mask pixel) compute anyway and are then replaced; their NaN or
+// infinity reaches no output.
+#pragma once
+
+#include <cstdint>
+
+#include "threshold/decision.hpp"
+#include "frame/kernel_target.hpp"
+#include "threshold/traversal.hpp"
+
+namespace localThresh_traversal {
+inline namespace LOCALTHRESH_KERNEL_TAG {
+
+template <class V, class Formula>
+struct VectorFormula;
+
+// localThreshNiblack::threshold, lane by lane.
+template <class V>
+struct VectorFormula<V, localThreshNiblack> {
+    typename V::Doubles k, minOffset, negMinOffset;
+
+    explicit VectorFormula(const localThreshNiblack& f)
+        : k(V::doubles(f.k)), minOffset(V::doubles(f.minOffset)),
+          negMinOffset(V::doubles(-f.minOffset)) {}
+
+    typename V::Doubles threshold(typename V::Doubles S, typename V::Doubles Q,
+                                  typename V::Doubles n) const {
+        const typename V::Doubles mean = V::div(S, n);
+        const typename V::Doubles product = V::mul(S, mean);
+        const typename V::Doubles var =
+            V::div(V::sub(Q, product), V::sub(n, V::doubles(1.0)));
+        const typename V::Doubles off = V::mul(V::sqrt(var), k);
+        // !(|off| >= minOffset) replaces off; NaN fails both tests.
+        const typename V::Doubles replacement =
+            V::select(V::greaterEqual(off, V::doubles(0.0)), minOffset, negMinOffset);
+        const typename V::Doubles kept =
+            V::select(V::greaterEqual(V::abs(off), minOffset), off, replacement);
+        return V::add(kept, mean);
+    }
+};
+
+// localThreshSauvola::threshold, lane by lane.
+template <class V>
+struct VectorFormula<V, localThreshSauvola> {
+    typename V::Doubles k;
+
+    explicit VectorFormula(const localThreshSauvola& f) : k(V::doubles(f.k)) {}
+
+    typename V::Doubles threshold(typename V::Doubles S, typename V::Doubles Q,
+                                  typename V::Doubles n) const {
+        const typename V::Doubles mean = V::div(S, n);
+        const typename V::Doubles product = V::mul(S, mean);
+        const typename V::Doubles var =
+            V::div(V::sub(Q, product), V::sub(n, V::doubles(1.0)));
+        typename V::Doubles t = V::mul(V::sqrt(var), V::doubles(0.0078125));
+        t = V::sub(t, V::doubles(1.0));
+        t = V::mul(t, k);
+        t = V::add(t, V::doubles(1.0));
+        return V::mul(t, mean);
+    }
+};
+
+// One corner of the neighbourhood in every integral view, per lane.
+template <class V>
+struct VectorCorner {
+    typename V::Words sum;
+    typename V::Doubles sq;
+    typename V::Words count;  // masked work only
+};
+
+template <class V>
+VectorCorner<V> broadcast(const Corner& c) {
+    return VectorCorner<V>{V::words(c.sum), V::doubles(c.sq), V::words(c.count)};
+}
+
+// The corners at columns x .. x + V::count - 1 of the bottom row.
+template <class V, bool Masked>
+VectorCorner<V> bottomLanes(const Rows& r, int32_t x) {
+    VectorCorner<V> c{V::loadWords(r.sumBottom + x), V::loadDoubles(r.sqBottom + x), {}};
+    if constexpr (Masked) {
+        c.count = V::loadWords(r.countBottom + x);
+    }
+    return c;
+}
+
+// As bottomLanes in the row above, only for the views that read it (Top).
+template <class V, bool Masked, class Top>
+VectorCorner<V> topLanes(const Rows& r, int32_t x) {
+    VectorCorner<V> c{};
+    if constexpr (Top::sum) {
+        c.sum = V::loadWords(r.sumTop + x);
+    }
+    if constexpr (Top::sq) {
+        c.sq = V::loadDoubles(r.sqTop + x);
+    }
+    if constexpr (Masked && Top::count) {
+        c.count = V::loadWords(r.countTop + x);
+    }
+    return c;
+}
+
+// The decision of V::count pixels, with the per-call constants.
+template <class V, class Decision>
+struct VectorStep {
+    using Words = typename V::Words;
+    using Doubles = typename V::Doubles;
+
+    VectorFormula<V, decltype(Decision::formula)> formula;
+    Words high, low, maskedOut;
+
+    explicit VectorStep(const Decision& d)
+        : formula(d.formula), high(V::words(d.highValue)), low(V::words(d.lowValue)),
+          maskedOut(V::words(d.maskedOutValue)) {}
+
+    // Decides pixels x .. x + V::count - 1 from their four corners, as
+    // decidePixel does lane by lane; area is the unmasked n (the clipped
+    // neighbourhood's area, exact), unused in masked work.
+    template <class Top>
+    void decide(const Rows& r, int32_t x, const VectorCorner<V>& br, const VectorCorner<V>& bl,
+                const VectorCorner<V>& tr, const VectorCorner<V>& tl, Doubles area) const {
+        Words S = V::sub(br.sum, bl.sum);
+        if constexpr (Top::sum) {
+            S = V::add(V::sub(S, tr.sum), tl.sum);
+        }
+        Doubles Q = V::sub(br.sq, bl.sq);
+        if constexpr (Top::sq) {
+            Q = V::add(V::sub(Q, tr.sq), tl.sq);
+        }
+        Doubles n = area;
+        Words count{};
+        if constexpr (Decision::masked) {
+            count = V::sub(br.count, bl.count);
+            if constexpr (Top::count) {
+                count = V::add(V::sub(count, tr.count), tl.count);
+            }
+            n = V::toDoubles(count);
+        }
+        const Doubles T = formula.threshold(V::toDoubles(S), Q, n);
+        const Doubles src = V::toDoubles(V::loadBytes(r.source + x));
+        Words out = V::select(V::narrow(V::greaterEqual(src, T)), high, low);
+        if constexpr (Decision::masked) {
+            out = V::select(V::atMostOne(count), low, out);
+            out = V::select(V::equal(V::loadBytes(r.mask + x), V::words(255)), out, maskedOut);
+        }
+        V::storeBytes(r.destination + x, out);
+    }
+};
+
+// The clipped neighbourhood's area per lane: columns (first + lane * step,
+// an exact small integer) times the row count. The product of two exact
+// doubles is the exact product correctly rounded, as is the scalar
+// double(int64_t(columns) * rows), so both give the same double even where
+// the area were beyond 2^53.
+template <class V>
+typename V::Doubles areaLanes(int32_t first, double step, int32_t rows) {
+    const typename V::Doubles columns =
+        V::add(V::doubles(double(first)), V::mul(V::lanes(), V::doubles(step)));
+    return V::mul(columns, V::doubles(double(rows)));
+}
+
+template <class V>
+struct VectorStretches {
+    // Each as its ScalarStretches namesake: whole steps of V::count pixels
+    // in vectors, the last columns (fewer than a step) by ScalarStretches.
+    // Every load of a step stays inside the corner columns of its pixels,
+    // so no view is read beyond what the scalar code reads.
+
+    template <class Decision, class Top>
+    static void left(const Decision& d, const Rows& r, int32_t begin, int32_t end, int32_t rx,
+                     const Corner& bl, const Corner& tl) {
+        constexpr bool masked = Decision::masked;
+        const VectorStep<V, Decision> step(d);
+        const VectorCorner<V> blLanes = broadcast<V>(bl), tlLanes = broadcast<V>(tl);
+        int32_t x = begin;
+        for (; x <= end - V::count; x += V::count) {
+            const int32_t xr = x + rx;
+            step.template decide<Top>(r, x, bottomLanes<V, masked>(r, xr), blLanes,
+                                      topLanes<V, masked, Top>(r, xr), tlLanes,
+                                      areaLanes<V>(xr + 1, 1.0, r.rowCount));
+        }
+        ScalarStretches::left<Decision, Top>(d, r, x, end, rx, bl, tl);
+    }
+
+    template <class Decision, class Top>
+    static void middle(const Decision& d, const Rows& r, int32_t begin, int32_t end, int32_t rx) {
+        constexpr bool masked = Decision::masked;
+        const VectorStep<V, Decision> step(d);
+        // Exact: the area is at most W * H.
+        const typename V::Doubles area = V::doubles(double(int64_t(2 * rx + 1) * r.rowCount));
+        int32_t x = begin;
+        for (; x <= end - V::count; x += V::count) {
+            const int32_t xl = x - rx - 1;
+            const int32_t xr = x + rx;
+            step.template decide<Top>(r, x, bottomLanes<V, masked>(r, xr),
+                                      bottomLanes<V, masked>(r, xl),
+                                      topLanes<V, masked, Top>(r, xr),
+                                      topLanes<V, masked, Top>(r, xl), area);
+        }
+        ScalarStretches::middle<Decision, Top>(d, r, x, end, rx);
+    }
+
+    template <class Decision, class Top>
+    static void right(const Decision& d, const Rows& r, int32_t begin, int32_t width, int32_t rx) {
+        constexpr bool masked = Decision::masked;
+        const VectorStep<V, Decision> step(d);
+        const VectorCorner<V> brLanes = broadcast<V>(bottomAt<masked>(r, width - 1));
+        const VectorCorner<V> trLanes = broadcast<V>(topAt<masked, Top>(r, width - 1));
+        int32_t x = begin;
+        for (; x <= width - V::count; x += V::count) {
+            const int32_t xl = x - rx - 1;
+            step.template decide<Top>(r, x, brLanes, bottomLanes<V, masked>(r, xl), trLanes,
+                                      topLanes<V, masked, Top>(r, xl),
+                                      areaLanes<V>(width - 1 - xl, -1.0, r.rowCount));
+        }
+        ScalarStretches::right<Decision, Top>(d, r, x, width, rx);
+    }
+};
+
+}  // inline namespace LOCALTHRESH_KERNEL_TAG
+}  // namespace localThresh_traversal
