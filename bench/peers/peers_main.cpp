@@ -3,6 +3,7 @@
 // prints Markdown for the README (scripts/bench-peers.sh).
 //
 //   localthresh-bench-peers [--rounds N] [--side S] [--windows 15,51,101,401] [--no-sizes]
+//                           [--target=scalar|avx2|avx512|best]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "comparison_table.hpp"
 #include "direct_scratch_use.hpp"
 #include "interleaved_timing.hpp"
+#include "kernel_target_option.hpp"
 #include "peer_methods.hpp"
 #include "window_paths.hpp"
 
@@ -53,7 +55,7 @@ Options parse(int argc, char** argv) {
             options.sizes = false;
         } else {
             std::fprintf(stderr, "usage: %s [--rounds N] [--side S] [--windows 15,51,...] "
-                                 "[--no-sizes]\n", argv[0]);
+                                 "[--no-sizes] [--target=scalar|avx2|avx512|best]\n", argv[0]);
             std::exit(1);
         }
     }
@@ -181,6 +183,12 @@ FiguresBySide compareSizes(const Options& options, int32_t window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Forced on this thread, which times every method.
+    std::string error;
+    if (!applyTargetOption(&argc, argv, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
     const Options options = parse(argc, argv);
     const BenchPage& page = benchPage(options.side);
     WindowPathBuffers buffers(page);
@@ -207,6 +215,7 @@ int main(int argc, char** argv) {
                 "calls in a row\n");
     std::printf("- timing: median of %d rounds, every method once per round in rotating order\n",
                 options.rounds);
+    std::printf("- %s\n", kernelTargetStatement().c_str());
     std::printf("- %s\n\n", directScratchStatement(options.side).c_str());
     const std::vector<WindowPath> tablePaths(std::begin(thresholdPaths), std::end(thresholdPaths));
     std::vector<MethodRow> ours = ourRows(tablePaths);
