@@ -58,7 +58,13 @@ __m256i eightBytes(const uint8_t* p) {
 void storeBytes(uint8_t* p, __m128i words, int32_t count) {
     const __m128i lowBytes = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const int32_t four = _mm_cvtsi128_si32(_mm_shuffle_epi8(words, lowBytes));
-    std::memcpy(p, &four, static_cast<std::size_t>(count));
+    // A constant length is one store; a variable one a byte loop, which
+    // only a row's last group takes.
+    if (count == 4) {
+        std::memcpy(p, &four, sizeof four);
+    } else {
+        std::memcpy(p, &four, static_cast<std::size_t>(count));
+    }
 }
 
 // ---- Running sums ---------------------------------------------------------------------
@@ -85,13 +91,25 @@ __m256i runningSum(__m256i step, __m256i* carry) {
 
 // ---- The decision -----------------------------------------------------------------------
 
-// The window statistics of four pixels: n (pixels or included pixels), S,
-// Q, and d = n * p - S, all exact under the call's bound.
+// The window statistics of four pixels: S, Q and d = n * p - S, all exact
+// under the call's bound.
 struct Stats {
-    __m128i n;
     __m128i sum;
     __m256i squareSum;
     __m128i distance;
+};
+
+// What the decision needs of the pixel counts n of four pixels (pixels or
+// included pixels): n itself, widened, and the doubles the scalar decision
+// forms from n alone, in its order. In the middle of an unmasked row n is
+// the same for every pixel, so these are made once per row there.
+struct Counts {
+    __m128i n;
+    __m256i wideN;
+    __m256d n64;          // double(n)
+    __m256d nLess1;       // double(n - 1)
+    __m256d pairs;        // double(n - 1) * double(n)
+    __m256d offsetBound;  // pairs * double(minOffset)^2
 };
 
 struct Factors {
@@ -117,66 +135,78 @@ Factors factorsOf(const localThreshDirectVectorCall& call) {
     return f;
 }
 
+Counts countsOf(__m128i n, const Factors& f) {
+    Counts c;
+    c.n = n;
+    c.wideN = widen(n);
+    c.n64 = _mm256_cvtepi32_pd(n);
+    c.nLess1 = _mm256_cvtepi32_pd(_mm_sub_epi32(n, _mm_set1_epi32(1)));
+    c.pairs = _mm256_mul_pd(c.nLess1, c.n64);
+    c.offsetBound = _mm256_mul_pd(c.pairs, f.minOffsetSquare);
+    return c;
+}
+
 __m256d allOnes() { return _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); }
 __m256d constantMask(bool set) { return set ? allOnes() : _mm256_setzero_pd(); }
+__m256d absolute(__m256d v) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v); }
 
-// double(a * b) for int32 lanes, as the scalar code's exact 128-bit product
-// converted once: a and b are exact as doubles, and their IEEE product is
-// the exact product rounded once, to the same double.
-__m256d productDoubles(__m128i a, __m128i b) {
-    return _mm256_mul_pd(_mm256_cvtepi32_pd(a), _mm256_cvtepi32_pd(b));
+// double(S^2), as the scalar code's exact 128-bit product converted once:
+// S is exact as a double, and the IEEE product of two exact doubles is the
+// exact product rounded once, to the same double.
+__m256d sumSquareOf(const Stats& st) {
+    const __m256d s = _mm256_cvtepi32_pd(st.sum);
+    return _mm256_mul_pd(s, s);
 }
 
-// The shared products: double(n), double(n - 1), double(S^2) and double(Q)
-// (Q <= 65025 * n < 2^40).
-struct Common {
-    __m256d n;
-    __m256d nLess1;
-    __m256d sumSquare;
-    __m256d squareSum;
-};
-
-Common commonOf(const Stats& st) {
-    return Common{_mm256_cvtepi32_pd(st.n), _mm256_cvtepi32_pd(_mm_sub_epi32(st.n, _mm_set1_epi32(1))),
-                  productDoubles(st.sum, st.sum), smallDoubles(st.squareSum)};
+// double(Q * n) - double(S^2), the scalar v (Q <= 65025 * n < 2^40 converts
+// exactly). Never negative: n * Q >= S^2 exactly, and rounding to nearest is
+// monotone, so the rounded products keep their order (equal when equal).
+__m256d varianceOf(const Stats& st, const Counts& c) {
+    return _mm256_sub_pd(_mm256_mul_pd(smallDoubles(st.squareSum), c.n64), sumSquareOf(st));
 }
 
-// Mode 0, as localThresh_directNiblackHigh. All ones: high.
-__m256d niblackHigh(const Stats& st, const Factors& f) {
+// Mode 0, as localThresh_directNiblackHigh. All ones: high. offsetTested
+// false is for minOffset 0 only: then the offset test compares +0 >
+// |kk| * v, and |kk| * v is never negative (v is not) or is NaN, so the
+// test never holds and the formula decides every pixel, as in the scalar
+// code.
+template <bool offsetTested>
+__m256d niblackHigh(const Stats& st, const Counts& c, const Factors& f) {
     const __m256d negative = doubleMask(_mm_cmplt_epi32(st.distance, _mm_setzero_si128()));
     const __m256d signLow = _mm256_and_pd(negative, constantMask(f.kPositive));
     const __m256d signHigh = _mm256_andnot_pd(negative, constantMask(f.kNotNonNegative));
 
-    const Common c = commonOf(st);
-    const __m256d v = _mm256_sub_pd(_mm256_mul_pd(c.squareSum, c.n), c.sumSquare);
-    const __m256d offsetDecides =
-        _mm256_cmp_pd(_mm256_mul_pd(_mm256_mul_pd(c.nLess1, c.n), f.minOffsetSquare),
-                      _mm256_mul_pd(f.absKk, v), _CMP_GT_OQ);
-    // d >= offset * n, exact in 64 bits under the bound.
-    const __m256i distance = widen(st.distance);
-    const __m256d offsetHigh = _mm256_xor_pd(
-        _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_mul_epi32(f.offset, widen(st.n)), distance)),
-        allOnes());
-    const __m256d signedD = productDoubles(st.distance, _mm_abs_epi32(st.distance));
-    const __m256d formulaHigh = _mm256_cmp_pd(_mm256_mul_pd(signedD, c.nLess1),
-                                              _mm256_mul_pd(_mm256_mul_pd(f.kk, v), c.n), _CMP_GE_OQ);
-    const __m256d high = _mm256_blendv_pd(formulaHigh, offsetHigh, offsetDecides);
+    const __m256d v = varianceOf(st, c);
+    // double(d) * double(|d|): |double(d)| is double(|d|) exactly.
+    const __m256d d = _mm256_cvtepi32_pd(st.distance);
+    const __m256d signedD = _mm256_mul_pd(d, absolute(d));
+    __m256d high = _mm256_cmp_pd(_mm256_mul_pd(signedD, c.nLess1),
+                                 _mm256_mul_pd(_mm256_mul_pd(f.kk, v), c.n64), _CMP_GE_OQ);
+    if constexpr (offsetTested) {
+        const __m256d offsetDecides =
+            _mm256_cmp_pd(c.offsetBound, _mm256_mul_pd(f.absKk, v), _CMP_GT_OQ);
+        // d >= offset * n, exact in 64 bits under the bound.
+        const __m256d offsetHigh = _mm256_xor_pd(
+            _mm256_castsi256_pd(
+                _mm256_cmpgt_epi64(_mm256_mul_epi32(f.offset, c.wideN), widen(st.distance))),
+            allOnes());
+        high = _mm256_blendv_pd(high, offsetHigh, offsetDecides);
+    }
     return _mm256_or_pd(_mm256_andnot_pd(signLow, high), signHigh);
 }
 
 // Mode 1, as localThresh_directSauvolaHigh. All ones: high.
-__m256d sauvolaHigh(const Stats& st, const Factors& f) {
+__m256d sauvolaHigh(const Stats& st, const Counts& c, const Factors& f) {
     const __m256d s = _mm256_cvtepi32_pd(st.sum);
     const __m256d l = _mm256_add_pd(_mm256_mul_pd(s, f.k), _mm256_cvtepi32_pd(st.distance));
     const __m256d atLeastZero = _mm256_cmp_pd(l, _mm256_setzero_pd(), _CMP_GE_OQ);
     const __m256d signHigh = _mm256_and_pd(atLeastZero, constantMask(f.kNotNonNegative));
     const __m256d signLow = _mm256_andnot_pd(atLeastZero, constantMask(f.kPositive));
 
-    const Common c = commonOf(st);
-    const __m256d absL = _mm256_andnot_pd(_mm256_set1_pd(-0.0), l);
-    const __m256d a = _mm256_mul_pd(absL, _mm256_mul_pd(_mm256_mul_pd(c.nLess1, c.n), l));
-    const __m256d b = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(c.n, c.squareSum), c.sumSquare),
-                                    _mm256_mul_pd(_mm256_mul_pd(s, f.kk), s));
+    const __m256d a = _mm256_mul_pd(absolute(l), _mm256_mul_pd(c.pairs, l));
+    const __m256d b = _mm256_mul_pd(
+        _mm256_sub_pd(_mm256_mul_pd(c.n64, smallDoubles(st.squareSum)), _mm256_mul_pd(s, s)),
+        _mm256_mul_pd(_mm256_mul_pd(s, f.kk), s));
     const __m256d high = _mm256_cmp_pd(a, b, _CMP_GE_OQ);
     return _mm256_or_pd(_mm256_andnot_pd(signLow, high), signHigh);
 }
@@ -189,7 +219,8 @@ __m128i wordMask(__m256d m) {
 
 // ---- The sweep ------------------------------------------------------------------------
 
-template <bool masked, uint32_t mode>
+// offsetTested: whether Niblack's minOffset test can decide (minOffset > 0).
+template <bool masked, uint32_t mode, bool offsetTested>
 class Sweep {
 public:
     explicit Sweep(const localThreshDirectVectorCall& call)
@@ -281,6 +312,16 @@ private:
         return _mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(2 * c_.rx + 1), leftClip), rightClip);
     }
 
+    // The running state of one row's decisions.
+    struct Row {
+        __m128i sumCarry;
+        __m128i countCarry;
+        __m256i squareCarry;
+        const uint8_t* centre;
+        const uint8_t* centreMask;
+        uint8_t* out;
+    };
+
     void decideRow(int32_t y, int32_t rows) {
         const int32_t rx = c_.rx;
         const uint32_t* sums = c_.columnSums;
@@ -297,47 +338,82 @@ private:
                 count0 += counts[x];
             }
         }
-        __m128i sumCarry = _mm_set1_epi32(int32_t(sum0));
-        __m128i countCarry = _mm_set1_epi32(int32_t(count0));
-        __m256i squareCarry = _mm256_set1_epi64x(int64_t(square0));
-        const __m128i rowsLanes = _mm_set1_epi32(rows);
-        const __m128i fullN = _mm_set1_epi32((2 * rx + 1) * rows);  // no column clipped
+        Row row{_mm_set1_epi32(int32_t(sum0)), _mm_set1_epi32(int32_t(count0)),
+                _mm256_set1_epi64x(int64_t(square0)), sourceRow(y),
+                masked ? maskRow(y) : nullptr, c_.destination + std::ptrdiff_t(y) * c_.destinationStride};
 
-        const uint8_t* centre = sourceRow(y);
-        const uint8_t* centreMask = masked ? maskRow(y) : nullptr;
-        uint8_t* out = c_.destination + std::ptrdiff_t(y) * c_.destinationStride;
-        for (int32_t x = 0; x < c_.width; x += 4) {
-            const int32_t enter = x + rx;
-            const int32_t leave = x - rx - 1;
-            Stats st;
-            st.sum = runningSum(_mm_sub_epi32(load128(sums + enter), load128(sums + leave)), &sumCarry);
-            st.squareSum = runningSum(
-                _mm256_sub_epi64(load256(squares + enter), load256(squares + leave)), &squareCarry);
-            const int32_t left = c_.width - x;
-            const int32_t count = left < 4 ? left : 4;
-            const __m128i p = count == 4 ? fourBytes(centre + x) : someBytes(centre + x, count);
-            __m128i centreMaskBytes = _mm_setzero_si128();
-            if constexpr (masked) {
-                st.n = runningSum(_mm_sub_epi32(load128(counts + enter), load128(counts + leave)),
-                                  &countCarry);
-                centreMaskBytes =
-                    count == 4 ? fourBytes(centreMask + x) : someBytes(centreMask + x, count);
-            } else {
-                const bool inside = x >= rx && x <= c_.width - 4 - rx;
-                st.n = inside ? fullN : _mm_mullo_epi32(columnCounts(x), rowsLanes);
+        // Whole groups first, then the row's last one of fewer than four
+        // pixels. Unmasked, the groups whose windows reach neither edge (x
+        // from rx to W - 4 - rx: a contiguous stretch) share one n, made
+        // into its doubles once; the others clip their column counts.
+        const int32_t whole = c_.width & ~3;
+        int32_t x = 0;
+        if constexpr (masked) {
+            for (; x < whole; x += 4) {
+                decideGroup(row, x, 4, maskedCounts(row, x));
             }
-            st.distance = _mm_sub_epi32(_mm_mullo_epi32(st.n, p), st.sum);
-            const __m256d high = mode == xip_localThreshModeSauvola ? sauvolaHigh(st, f_)
-                                                                   : niblackHigh(st, f_);
-            __m128i bytes = _mm_blendv_epi8(low_, high_, wordMask(high));
-            if constexpr (masked) {
-                const __m128i atMostOne = _mm_cmplt_epi32(st.n, _mm_set1_epi32(2));
-                bytes = _mm_blendv_epi8(bytes, low_, atMostOne);
-                const __m128i included = _mm_cmpeq_epi32(centreMaskBytes, _mm_set1_epi32(255));
-                bytes = _mm_blendv_epi8(maskedOut_, bytes, included);
+        } else {
+            const __m128i rowsLanes = _mm_set1_epi32(rows);
+            const Counts middle = countsOf(_mm_set1_epi32((2 * rx + 1) * rows), f_);
+            const int32_t middleEnd = c_.width - 4 - rx;  // last x of the stretch
+            for (; x < whole && x < rx; x += 4) {
+                decideGroup(row, x, 4, countsOf(_mm_mullo_epi32(columnCounts(x), rowsLanes), f_));
             }
-            storeBytes(out + x, bytes, count);
+            for (; x <= middleEnd; x += 4) {
+                decideGroup(row, x, 4, middle);
+            }
+            for (; x < whole; x += 4) {
+                decideGroup(row, x, 4, countsOf(_mm_mullo_epi32(columnCounts(x), rowsLanes), f_));
+            }
+            if (x < c_.width) {
+                decideGroup(row, x, c_.width - x,
+                            countsOf(_mm_mullo_epi32(columnCounts(x), rowsLanes), f_));
+            }
+            return;
         }
+        if (x < c_.width) {
+            decideGroup(row, x, c_.width - x, maskedCounts(row, x));
+        }
+    }
+
+    // The included-pixel counts of the four pixels from x, from the running
+    // sum of the column counts.
+    Counts maskedCounts(Row& row, int32_t x) const {
+        const uint32_t* counts = c_.columnCounts;
+        const __m128i step =
+            _mm_sub_epi32(load128(counts + x + c_.rx), load128(counts + x - c_.rx - 1));
+        return countsOf(runningSum(step, &row.countCarry), f_);
+    }
+
+    // Decides the count pixels from x (1 to 4; lanes past them are decided
+    // on the zero columns and never stored) with pixel counts c.
+    [[gnu::always_inline]] void decideGroup(Row& row, int32_t x, int32_t count, const Counts& c) const {
+        const int32_t enter = x + c_.rx;
+        const int32_t leave = x - c_.rx - 1;
+        const uint32_t* sums = c_.columnSums;
+        const uint64_t* squares = c_.columnSquareSums;
+        Stats st;
+        st.sum = runningSum(_mm_sub_epi32(load128(sums + enter), load128(sums + leave)), &row.sumCarry);
+        st.squareSum = runningSum(_mm256_sub_epi64(load256(squares + enter), load256(squares + leave)),
+                                  &row.squareCarry);
+        const __m128i p = count == 4 ? fourBytes(row.centre + x) : someBytes(row.centre + x, count);
+        st.distance = _mm_sub_epi32(_mm_mullo_epi32(c.n, p), st.sum);
+        __m256d high;
+        if constexpr (mode == xip_localThreshModeSauvola) {
+            high = sauvolaHigh(st, c, f_);
+        } else {
+            high = niblackHigh<offsetTested>(st, c, f_);
+        }
+        __m128i bytes = _mm_blendv_epi8(low_, high_, wordMask(high));
+        if constexpr (masked) {
+            const __m128i centreMaskBytes =
+                count == 4 ? fourBytes(row.centreMask + x) : someBytes(row.centreMask + x, count);
+            const __m128i atMostOne = _mm_cmplt_epi32(c.n, _mm_set1_epi32(2));
+            bytes = _mm_blendv_epi8(bytes, low_, atMostOne);
+            const __m128i included = _mm_cmpeq_epi32(centreMaskBytes, _mm_set1_epi32(255));
+            bytes = _mm_blendv_epi8(maskedOut_, bytes, included);
+        }
+        storeBytes(row.out + x, bytes, count);
     }
 
     static __m128i load128(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -352,9 +428,20 @@ private:
     const __m128i maskedOut_;
 };
 
-template <bool masked, uint32_t mode>
+template <bool masked, uint32_t mode, bool offsetTested>
 void sweep(const localThreshDirectVectorCall& call) {
-    Sweep<masked, mode>(call).run();
+    Sweep<masked, mode, offsetTested>(call).run();
+}
+
+template <bool masked>
+void sweepOfMode(const localThreshDirectVectorCall& call) {
+    if (call.mode == xip_localThreshModeSauvola) {
+        sweep<masked, xip_localThreshModeSauvola, false>(call);
+    } else if (call.minOffset > 0) {
+        sweep<masked, xip_localThreshModeNiblack, true>(call);
+    } else {
+        sweep<masked, xip_localThreshModeNiblack, false>(call);
+    }
 }
 
 }  // namespace
@@ -362,12 +449,5 @@ void sweep(const localThreshDirectVectorCall& call) {
 
 void localThresh_avx2DirectSweep(const localThreshDirectVectorCall& call) {
     using namespace localThresh_avx2;
-    const bool sauvola = call.mode == xip_localThreshModeSauvola;
-    if (call.mask != nullptr) {
-        sauvola ? sweep<true, xip_localThreshModeSauvola>(call)
-                : sweep<true, xip_localThreshModeNiblack>(call);
-    } else {
-        sauvola ? sweep<false, xip_localThreshModeSauvola>(call)
-                : sweep<false, xip_localThreshModeNiblack>(call);
-    }
+    call.mask != nullptr ? sweepOfMode<true>(call) : sweepOfMode<false>(call);
 }
