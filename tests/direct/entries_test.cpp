@@ -126,6 +126,38 @@ INSTANTIATE_TEST_SUITE_P(
                        ximg_infoNoCommonRect}),
     [](const testing::TestParamInfo<PrecedenceCase>& info) { return info.param.name; });
 
+// The mask test reads many bytes per step: a bad byte is found at every
+// column of rows wider and narrower than one step, whatever its value, and
+// padding bytes beyond each row, bad as they are, are never taken for mask
+// bytes (a clean mask in such a plane passes).
+TEST(WindowEntry, BadMaskByteIsFoundAtEveryColumnAndPaddingIsIgnored) {
+    for (const int32_t width : {1, 15, 16, 17, 31, 32, 33, 64, 100}) {
+        for (const bool bottomUp : {false, true}) {
+            const ximg_rect rect{0, 0, width, 3};
+            Image source(rect);
+            Image mask(rect, 5, bottomUp, 7);  // padding holds the bad value 7
+            for (int32_t y = 0; y < 3; ++y) {
+                for (int32_t x = 0; x < width; ++x) {
+                    mask.at(x, y) = (x + y) % 3 == 0 ? 0 : 255;
+                }
+            }
+            const localThreshParams p = lt_direct::params(0, 3, 3, 0.2, 0);
+            EXPECT_EQ(lt_direct::binarize(source, &mask, p).status, 0) << "width " << width;
+            for (int32_t x = 0; x < width; ++x) {
+                for (const uint8_t bad : {uint8_t(1), uint8_t(127), uint8_t(128), uint8_t(254)}) {
+                    const uint8_t kept = mask.at(x, 1);
+                    mask.at(x, 1) = bad;
+                    const lt_direct::Binarized out = lt_direct::binarize(source, &mask, p, 99);
+                    EXPECT_EQ(out.status, xip_localThresh_errBadMask)
+                        << "width " << width << ", column " << x << ", value " << int(bad);
+                    EXPECT_EQ(out.pixels, std::vector<uint8_t>(std::size_t(width) * 3, 99));
+                    mask.at(x, 1) = kept;
+                }
+            }
+        }
+    }
+}
+
 TEST(WindowEntry, NullMaskPointerMeansNoMask) {
     WindowCall call;
     call.passMask = false;
