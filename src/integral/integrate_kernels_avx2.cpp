@@ -1,5 +1,6 @@
 // The AVX2 integration kernels: eight pixels per step, their running sums
-// formed in registers by a prefix sum. The sums are exact (the 32-bit ones
+// formed in registers by a prefix sum (the masked kernel's values and counts
+// by one prefix sum of packed words). The sums are exact (the 32-bit ones
 // modulo 2^32, the square sums integers below 2^53, which the selection in
 // integrate_kernel.cpp guarantees), so adding in another order than the
 // scalar kernels gives the same elements.
@@ -51,11 +52,12 @@ struct Carries {
     }
 };
 
-// Eight elements of sum and sqsum from eight pixels' values and squares
-// (zero for excluded pixels); advances the carries.
+// Eight elements of sum and sqsum from the prefix sums of eight pixels'
+// values and their squares (zero for excluded pixels); advances the carries.
 template <bool HasAbove>
-void storeStep(const IntegralRow& r, int32_t x, __m256i values, __m256i squares, Carries* c) {
-    const __m256i sums = _mm256_add_epi32(prefixSums(values), c->value);
+void storeStep(const IntegralRow& r, int32_t x, __m256i valuePrefix, __m256i squares,
+               Carries* c) {
+    const __m256i sums = _mm256_add_epi32(valuePrefix, c->value);
     const __m256i squareSums = prefixSums(squares);  // at most 8 * 65025: exact as words
     __m256d low = _mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(squareSums)), c->square);
     __m256d high =
@@ -73,6 +75,27 @@ void storeStep(const IntegralRow& r, int32_t x, __m256i values, __m256i squares,
     _mm256_storeu_pd(r.sq + x + 4, high);
 }
 
+// The first column in begin .. end - 1 whose mask byte is neither 0 nor
+// 255, or end.
+int32_t firstUnknownMaskByte(const uint8_t* mask, int32_t begin, int32_t end) {
+    int32_t x = begin;
+    for (; x <= end - 32; x += 32) {
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + x));
+        const __m256i known = _mm256_or_si256(_mm256_cmpeq_epi8(m, _mm256_setzero_si256()),
+                                              _mm256_cmpeq_epi8(m, _mm256_set1_epi8(-1)));
+        const uint32_t unknown = ~uint32_t(_mm256_movemask_epi8(known));
+        if (unknown != 0) {
+            return x + __builtin_ctz(unknown);
+        }
+    }
+    for (; x < end; ++x) {
+        if (mask[x] != 0 && mask[x] != 255) {
+            return x;
+        }
+    }
+    return end;
+}
+
 struct Avx2Spans {
     template <bool HasAbove>
     static void integrate(const IntegralRow& r, int32_t begin, int32_t end, RunningSums* run) {
@@ -80,37 +103,39 @@ struct Avx2Spans {
         int32_t x = begin;
         for (; x <= end - lanes; x += lanes) {
             const __m256i p = _mm256_cvtepu8_epi32(loadEightBytes(r.source + x));
-            storeStep<HasAbove>(r, x, p, _mm256_mullo_epi32(p, p), &c);
+            storeStep<HasAbove>(r, x, prefixSums(p), _mm256_mullo_epi32(p, p), &c);
         }
         *run = c.sums();
         integrateSpan<HasAbove>(r, x, end, run);
     }
 
-    // A step whose eight mask bytes are not all 0 or 255 is left to the
-    // scalar span, which stops at the bad byte with the elements before it
-    // written, as the scalar kernel does.
+    // The row's mask is checked first, 32 bytes per step, so that the
+    // steps themselves need no test: they stop before the first byte that
+    // is neither 0 nor 255, and the scalar span takes over there, stopping
+    // at that byte with the elements before it written, as the scalar
+    // kernel does. A step's values and counts share one prefix sum: each
+    // word holds the pixel's value (at most 255) in its low half and 1 for
+    // an included pixel in its high half, and eight such words sum to at
+    // most 2040 low and 8 high, so neither half carries into the other.
     template <bool HasAbove>
     static bool integrateMasked(const IntegralRow& r, int32_t begin, int32_t end,
                                 RunningSums* run) {
+        const int32_t stop = firstUnknownMaskByte(r.mask, begin, end);
         Carries c(*run);
         int32_t x = begin;
-        for (; x <= end - lanes; x += lanes) {
-            const __m128i m = loadEightBytes(r.mask + x);
-            const __m128i known = _mm_or_si128(_mm_cmpeq_epi8(m, _mm_setzero_si128()),
-                                               _mm_cmpeq_epi8(m, _mm_set1_epi8(-1)));
-            if ((_mm_movemask_epi8(known) & 0xFF) != 0xFF) {
-                break;
-            }
-            const __m256i included = _mm256_cvtepi8_epi32(m);  // 0 or all ones
+        for (; x <= stop - lanes; x += lanes) {
+            const __m256i included =
+                _mm256_cvtepi8_epi32(loadEightBytes(r.mask + x));  // 0 or all ones
             const __m256i p =
                 _mm256_and_si256(_mm256_cvtepu8_epi32(loadEightBytes(r.source + x)), included);
-            const __m256i counts =
-                _mm256_add_epi32(prefixSums(_mm256_sub_epi32(_mm256_setzero_si256(), included)),
-                                 c.count);
+            const __m256i one = _mm256_and_si256(included, _mm256_set1_epi32(1 << 16));
+            const __m256i packed = prefixSums(_mm256_or_si256(p, one));
+            const __m256i counts = _mm256_add_epi32(_mm256_srli_epi32(packed, 16), c.count);
             c.count = broadcastLast(counts);
             storeWords(r.count + x,
                        HasAbove ? _mm256_add_epi32(loadWords(r.countAbove + x), counts) : counts);
-            storeStep<HasAbove>(r, x, p, _mm256_mullo_epi32(p, p), &c);
+            storeStep<HasAbove>(r, x, _mm256_and_si256(packed, _mm256_set1_epi32(0xFFFF)),
+                                _mm256_mullo_epi32(p, p), &c);
         }
         *run = c.sums();
         return integrateMaskedSpan<HasAbove>(r, x, end, run);
