@@ -312,8 +312,15 @@ private:
         return _mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(2 * c_.rx + 1), leftClip), rightClip);
     }
 
-    // The running state of one row's decisions.
+    // The running state of one row's decisions, with local copies of the
+    // call's column pointers and rx: the byte stores of the output may
+    // alias anything, so values read through the call record would be read
+    // again after every store.
     struct Row {
+        const uint32_t* sums;
+        const uint64_t* squares;
+        const uint32_t* counts;
+        int32_t rx;
         __m128i sumCarry;
         __m128i countCarry;
         __m256i squareCarry;
@@ -338,7 +345,7 @@ private:
                 count0 += counts[x];
             }
         }
-        Row row{_mm_set1_epi32(int32_t(sum0)), _mm_set1_epi32(int32_t(count0)),
+        Row row{sums, squares, counts, rx, _mm_set1_epi32(int32_t(sum0)), _mm_set1_epi32(int32_t(count0)),
                 _mm256_set1_epi64x(int64_t(square0)), sourceRow(y),
                 masked ? maskRow(y) : nullptr, c_.destination + std::ptrdiff_t(y) * c_.destinationStride};
 
@@ -379,19 +386,18 @@ private:
     // The included-pixel counts of the four pixels from x, from the running
     // sum of the column counts.
     Counts maskedCounts(Row& row, int32_t x) const {
-        const uint32_t* counts = c_.columnCounts;
         const __m128i step =
-            _mm_sub_epi32(load128(counts + x + c_.rx), load128(counts + x - c_.rx - 1));
+            _mm_sub_epi32(load128(row.counts + x + row.rx), load128(row.counts + x - row.rx - 1));
         return countsOf(runningSum(step, &row.countCarry), f_);
     }
 
     // Decides the count pixels from x (1 to 4; lanes past them are decided
     // on the zero columns and never stored) with pixel counts c.
     [[gnu::always_inline]] void decideGroup(Row& row, int32_t x, int32_t count, const Counts& c) const {
-        const int32_t enter = x + c_.rx;
-        const int32_t leave = x - c_.rx - 1;
-        const uint32_t* sums = c_.columnSums;
-        const uint64_t* squares = c_.columnSquareSums;
+        const int32_t enter = x + row.rx;
+        const int32_t leave = x - row.rx - 1;
+        const uint32_t* sums = row.sums;
+        const uint64_t* squares = row.squares;
         Stats st;
         st.sum = runningSum(_mm_sub_epi32(load128(sums + enter), load128(sums + leave)), &row.sumCarry);
         st.squareSum = runningSum(_mm256_sub_epi64(load256(squares + enter), load256(squares + leave)),
