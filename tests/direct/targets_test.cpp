@@ -208,6 +208,31 @@ TEST(DirectTargets, EveryTargetGivesTheScalarBytesOnRandomCases) {
     }
 }
 
+// The vector Niblack leaves out the offset test when minOffset is 0 (+0 >
+// |kk| * v never holds, v being never negative) and keeps it otherwise;
+// flat content gives v = 0, where an infinite or NaN k makes |kk| * v NaN,
+// and binary content the largest v. Each row has edge groups, a middle
+// stretch sharing one pixel count and a last group of one pixel.
+TEST(DirectTargets, NiblackWithAndWithoutTheOffsetTestGivesTheScalarBytes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const lt_test::Content content :
+         {lt_test::Content::flat, lt_test::Content::binary, lt_test::Content::lowContrast}) {
+        for (const double k : {0.2, -0.2, 0.0, -0.0, inf, -inf, std::nan(""), 1e300}) {
+            for (const int32_t minOffset : {0, 1, 40}) {
+                for (const int32_t window : {5, 39}) {
+                    Rng rng(uint64_t(minOffset) * 100 + uint64_t(window));
+                    Case c{Plane<uint8_t>(ximg_rect{0, 0, 37, 9}), Plane<uint8_t>(ximg_rect{0, 0, 37, 9}),
+                           lt_direct::params(0, window, 3, k, minOffset), false, 0, false};
+                    lt_test::fill(c.source, content, rng);
+                    expectEveryTargetAlike(c, "k " + std::to_string(k) + ", minOffset " +
+                                                  std::to_string(minOffset) + ", window " +
+                                                  std::to_string(window));
+                }
+            }
+        }
+    }
+}
+
 // Neighbourhoods of some 270,000 pixels, whose squares S^2 and d|d| pass
 // 2^53 and so round: a few views of about 600 x 460 under windows that
 // cover most of them, with any content, mask and parameters.
