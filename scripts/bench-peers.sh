@@ -2,7 +2,7 @@
 # Regenerates the comparison with OpenCV and Leptonica shown in README.md
 # (section "Performance"): builds localthresh-bench-peers (Release,
 # build-bench/) and prints its Markdown table, also kept in
-# build-bench/peers-table.md. About ten minutes on one core.
+# build-bench/peers-table.md. A few minutes on one core.
 #
 # Needs the peers: scripts/install-peers.sh (as root) installs them.
 # Arguments go to the program: --rounds N (default 5), --side S (4096),
