@@ -45,20 +45,6 @@ localThreshTarget expectedTarget(localThreshTarget forced, const localThreshPara
     return n <= largestVectorNeighbourhood ? localThreshTarget::avx2 : localThreshTarget::scalar;
 }
 
-// Widths around the lane counts (4 and 8) and their multiples, and wider.
-int32_t anyWidth(Rng& rng) {
-    switch (uniformInt(rng, 0, 3)) {
-        case 0:
-            return uniformInt(rng, 1, 9);
-        case 1:
-            return uniformInt(rng, 10, 40);
-        case 2:
-            return 8 * uniformInt(rng, 1, 8) + uniformInt(rng, -1, 1);
-        default:
-            return uniformInt(rng, 41, 150);
-    }
-}
-
 int32_t anyOddWindow(int32_t extent, Rng& rng) {
     const int32_t huge[] = {65537, 1 << 30 | 1, std::numeric_limits<int32_t>::max()};
     switch (uniformInt(rng, 0, 5)) {
@@ -120,7 +106,7 @@ struct Case {
 };
 
 Case anyCase(Rng& rng) {
-    const int32_t width = anyWidth(rng);
+    const int32_t width = lt_test::laneStressingWidth(rng);
     const int32_t height = uniformInt(rng, 1, 24);
     const ximg_rect rect{uniformInt(rng, -5, 5), uniformInt(rng, -5, 5), width, height};
     auto padding = [&] { return uniformInt(rng, 0, 1) ? uniformInt(rng, 1, 9) : 0; };

@@ -32,4 +32,19 @@ inline int32_t uniformInt(Rng& rng, int32_t lo, int32_t hi) {
     return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
 }
 
+// Widths that stress vector kernels: below and around the lane counts (4 and
+// 8) and their multiples, and wider rows.
+inline int32_t laneStressingWidth(Rng& rng) {
+    switch (uniformInt(rng, 0, 3)) {
+        case 0:
+            return uniformInt(rng, 1, 9);
+        case 1:
+            return uniformInt(rng, 10, 40);
+        case 2:
+            return 8 * uniformInt(rng, 1, 8) + uniformInt(rng, -1, 1);
+        default:
+            return uniformInt(rng, 41, 150);
+    }
+}
+
 }  // namespace lt_test

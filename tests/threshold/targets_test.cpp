@@ -33,20 +33,6 @@ Layout anyLayout(Rng& rng) {
     return Layout{uniformInt(rng, 0, 1) ? uniformInt(rng, 1, 9) : 0, uniformInt(rng, 0, 2) == 0};
 }
 
-// Widths around the lane counts (4 and 8) and their multiples, and wider.
-int32_t anyWidth(Rng& rng) {
-    switch (uniformInt(rng, 0, 3)) {
-        case 0:
-            return uniformInt(rng, 1, 9);
-        case 1:
-            return uniformInt(rng, 10, 40);
-        case 2:
-            return 8 * uniformInt(rng, 1, 8) + uniformInt(rng, -1, 1);
-        default:
-            return uniformInt(rng, 41, 150);
-    }
-}
-
 int32_t anyOddWindow(int32_t extent, Rng& rng) {
     const int32_t huge[] = {65537, 1 << 30 | 1, std::numeric_limits<int32_t>::max()};
     switch (uniformInt(rng, 0, 6)) {
@@ -165,7 +151,7 @@ ximg_rect insideOf(const ximg_rect& outer, Rng& rng) {
 
 Case makeCase(uint64_t seed) {
     Rng rng(seed);
-    const ximg_rect rect{uniformInt(rng, -9, 9), uniformInt(rng, -9, 9), anyWidth(rng),
+    const ximg_rect rect{uniformInt(rng, -9, 9), uniformInt(rng, -9, 9), lt_test::laneStressingWidth(rng),
                          uniformInt(rng, 1, uniformInt(rng, 0, 3) == 0 ? 30 : 8)};
     const Layout sourceLayout = anyLayout(rng), maskLayout = anyLayout(rng);
     Plane<uint8_t> source(rect, sourceLayout.padding, sourceLayout.bottomUp);
