@@ -94,3 +94,14 @@ inline bool localThresh_directHigh(uint32_t mode, const localThreshDirectStats& 
     return mode == xip_localThreshModeSauvola ? localThresh_directSauvolaHigh(st, f)
                                                : localThresh_directNiblackHigh(st, f);
 }
+
+// The output byte of the pixel p whose neighbourhood holds n pixels (with a
+// mask: n included pixels) of exact sum and square sum.
+inline uint8_t localThresh_directOutput(const localThreshParams& params,
+                                        const localThreshDirectFactors& f, int64_t n, int64_t p,
+                                        uint64_t sum, uint64_t squareSum) {
+    const int64_t s = static_cast<int64_t>(sum);
+    const localThreshDirectStats stats{n, s, squareSum, n * p - s};
+    return localThresh_directHigh(params.mode, stats, f) ? params.highValue : params.lowValue;
+}
+

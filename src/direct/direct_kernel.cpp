@@ -59,11 +59,7 @@ public:
     }
 
     uint8_t decide(int32_t x, int64_t n) const {
-        const int64_t p = centre_[x];
-        const int64_t s = static_cast<int64_t>(sum_);
-        const localThreshDirectStats stats{n, s, squareSum_, n * p - s};
-        return localThresh_directHigh(params_.mode, stats, factors_) ? params_.highValue
-                                                                     : params_.lowValue;
+        return localThresh_directOutput(params_, factors_, n, centre_[x], sum_, squareSum_);
     }
 
 private:

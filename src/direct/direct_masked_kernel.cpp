@@ -78,11 +78,7 @@ public:
         if (m <= 1) {
             return params_.lowValue;
         }
-        const int64_t p = centre_[x];
-        const int64_t s = static_cast<int64_t>(sum_);
-        const localThreshDirectStats stats{m, s, squareSum_, m * p - s};
-        return localThresh_directHigh(params_.mode, stats, factors_) ? params_.highValue
-                                                                     : params_.lowValue;
+        return localThresh_directOutput(params_, factors_, m, centre_[x], sum_, squareSum_);
     }
 
 private:

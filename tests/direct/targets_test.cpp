@@ -45,34 +45,10 @@ localThreshTarget expectedTarget(localThreshTarget forced, const localThreshPara
     return n <= largestVectorNeighbourhood ? localThreshTarget::avx2 : localThreshTarget::scalar;
 }
 
-int32_t anyOddWindow(int32_t extent, Rng& rng) {
-    const int32_t huge[] = {65537, 1 << 30 | 1, std::numeric_limits<int32_t>::max()};
-    switch (uniformInt(rng, 0, 5)) {
-        case 0:
-            return huge[uniformInt(rng, 0, 2)];
-        case 1:
-            return 2 * uniformInt(rng, extent / 2, extent + 3) + 1;  // about the view or more
-        default:
-            return 2 * uniformInt(rng, 0, extent / 4 + 2) + 1;
-    }
-}
-
-double anyK(Rng& rng) {
-    const double inf = std::numeric_limits<double>::infinity();
-    const double fixed[] = {std::nan(""), 0.0, -0.0, inf, -inf, 1e-300, -5e-324, 1e300, -0.2, 0.5};
-    const int32_t pick = uniformInt(rng, 0, 13);
-    return pick < 10 ? fixed[pick] : std::uniform_real_distribution<double>(-3.0, 3.0)(rng);
-}
-
-int32_t anyMinOffset(Rng& rng) {
-    const int32_t fixed[] = {0, 0, 1, 7, 30, std::numeric_limits<int32_t>::max()};
-    return fixed[uniformInt(rng, 0, 5)];
-}
-
 localThreshParams anyParams(int32_t width, int32_t height, Rng& rng) {
     localThreshParams p = lt_direct::params(
-        uint32_t(uniformInt(rng, 0, 1)), anyOddWindow(width, rng), anyOddWindow(height, rng),
-        anyK(rng), anyMinOffset(rng), uint8_t(uniformInt(rng, 0, 255)),
+        uint32_t(uniformInt(rng, 0, 1)), lt_test::edgeCaseOddWindow(width, rng), lt_test::edgeCaseOddWindow(height, rng),
+        lt_test::edgeCaseK(rng), lt_test::edgeCaseMinOffset(rng), uint8_t(uniformInt(rng, 0, 255)),
         uint8_t(uniformInt(rng, 0, 255)), uint8_t(uniformInt(rng, 0, 255)));
     // The record refuses a 1 x 1 window and one whose area wraps in 32 bits.
     if (xip_localThreshParams_validate(&p) != 0) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "localthresh.h"
 #include "support/planes.hpp"
 
 namespace lt_threshold_test {
@@ -33,6 +34,22 @@ IntegralPlanes integratePlanes(const lt_test::Plane<uint8_t>& source,
 inline IntegralPlanes integratePlanes(const lt_test::Plane<uint8_t>& source,
                                       const lt_test::Plane<uint8_t>* mask, ximg_rect rect) {
     return integratePlanes(source, mask, rect, rect, rect);
+}
+
+// Binarizes the source from its integral planes into the destination through
+// the window-level entry, the masked one when masked (the mask and count
+// plane are then used); returns the entry's status.
+inline int32_t binarizeFromPlanes(const lt_test::Plane<uint8_t>& source,
+                                  const lt_test::Plane<uint8_t>& mask,
+                                  const IntegralPlanes& integrals, bool masked,
+                                  const localThreshParams& params,
+                                  lt_test::Plane<uint8_t>& destination) {
+    const ximg_windowConst src = source.constView(), m = mask.constView();
+    const ximg_windowConst sum = integrals.sum.constView(), sq = integrals.sqsum.constView();
+    const ximg_windowConst count = integrals.count.constView();
+    ximg_window dst = destination.view();
+    return masked ? xip_localThresh_binarizeWindowMasked(&src, &m, &sum, &sq, &count, &params, &dst)
+                  : xip_localThresh_binarizeWindow(&src, &sum, &sq, &params, &dst);
 }
 
 }  // namespace lt_threshold_test

@@ -113,13 +113,7 @@ std::string runCase(uint64_t seed) {
     const localThreshParams params =
         randomParams(cut.width > 0 ? cut.width : 1, cut.height > 0 ? cut.height : 1, rng);
 
-    const ximg_windowConst src = source.constView(), m = mask.constView();
-    const ximg_windowConst sum = integrals.sum.constView(), sq = integrals.sqsum.constView();
-    const ximg_windowConst count = integrals.count.constView();
-    ximg_window dst = destination.view();
-    const int32_t status =
-        masked ? xip_localThresh_binarizeWindowMasked(&src, &m, &sum, &sq, &count, &params, &dst)
-               : xip_localThresh_binarizeWindow(&src, &sum, &sq, &params, &dst);
+    const int32_t status = binarizeFromPlanes(source, mask, integrals, masked, params, destination);
 
     if (cut.width <= 0 || cut.height <= 0) {
         if (status != ximg_infoNoCommonRect) {

@@ -35,14 +35,7 @@ std::vector<uint8_t> binarize(const Plane<uint8_t>& source, bool masked,
                               const localThreshParams& params) {
     const IntegralPlanes integrals = integratePlanes(source, masked ? &mask0 : nullptr, square3);
     Plane<uint8_t> destination(source.rect(), 0, false, untouched);
-    const ximg_windowConst src = source.constView(), m = mask254.constView();
-    const ximg_windowConst sum = integrals.sum.constView(), sq = integrals.sqsum.constView();
-    const ximg_windowConst count = integrals.count.constView();
-    ximg_window dst = destination.view();
-    const int32_t status =
-        masked ? xip_localThresh_binarizeWindowMasked(&src, &m, &sum, &sq, &count, &params, &dst)
-               : xip_localThresh_binarizeWindow(&src, &sum, &sq, &params, &dst);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(binarizeFromPlanes(source, mask254, integrals, masked, params, destination), 0);
     return destination.storage();
 }
 
