@@ -7,7 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-jobs=$(nproc)
+# Parallel jobs: every core unless LOCALTHRESH_JOBS says otherwise (a shared
+# machine).
+jobs=${LOCALTHRESH_JOBS:-$(nproc)}
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOCALTHRESH_WERROR=ON >/dev/null
 cmake --build build-test -j "$jobs"

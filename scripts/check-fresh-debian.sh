@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Tries the project as a new user would: on a minimal, freshly made Debian
+# bookworm root, with nothing in it but what the project's own scripts
+# install, clones the current main and runs .ci/run there. Prints the outcome
+# and how long it took. Slow (the whole test suite, after installing every
+# package it needs); not part of the test command.
+#
+#   sudo scripts/check-fresh-debian.sh [BRANCH]     (default: main)
+#
+# Needs root, debootstrap and a reachable Debian archive. The pristine root
+# (debootstrap --variant=minbase) is made once under $LOCALTHRESH_FRESH_DIR
+# (default /tmp/localthresh-fresh-bookworm) and reused; every run works in a
+# new copy of it, so that nothing one run installed is there for the next.
+# The copy is left in place after the run, for a look at what went wrong, and
+# removed at the start of the next one. The build inside uses
+# $LOCALTHRESH_JOBS parallel jobs (default 4).
+set -euo pipefail
+
+branch=${1:-main}
+top=${LOCALTHRESH_FRESH_DIR:-/tmp/localthresh-fresh-bookworm}
+mirror=${LOCALTHRESH_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+jobs=${LOCALTHRESH_JOBS:-4}
+repo=$(git -C "$(dirname "$0")" rev-parse --path-format=absolute --git-common-dir)
+base=$top/base
+root=$top/run
+log=$top/ci.log
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "run as root: debootstrap, mount and chroot need it" >&2
+  exit 2
+fi
+command -v debootstrap >/dev/null || { echo "debootstrap is not installed" >&2; exit 2; }
+mkdir -p "$top"
+
+# Mounts into the run root, undone in reverse order on any exit, so that a
+# failed or interrupted run never leaves the host's /proc, /dev or /sys bound
+# inside a folder that the next run deletes.
+mounted=()
+unmount_all() {
+  local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    umount -R "${mounted[i]}" 2>/dev/null || umount -R -l "${mounted[i]}" || true
+  done
+  mounted=()
+}
+trap unmount_all EXIT
+trap 'exit 130' INT TERM
+
+mount_into_root() {  # mount_into_root <target below $root> <mount arguments...>
+  local target=$root/$1
+  shift
+  mount "$@" "$target"
+  mounted+=("$target")
+}
+
+# Refuses to delete a tree that still has something mounted in it.
+remove_tree() {
+  if findmnt -rn -o TARGET | grep -q -F "$1/"; then
+    echo "something is still mounted below $1: unmount it first" >&2
+    exit 1
+  fi
+  rm -rf --one-file-system "$1"
+}
+
+start=$(date +%s)
+if [ ! -e "$base/.complete" ]; then
+  echo "making a minimal bookworm root in $base (once) ..."
+  remove_tree "$base"
+  debootstrap --variant=minbase bookworm "$base" "$mirror" >"$top/debootstrap.log" 2>&1 || {
+    echo "debootstrap failed; see $top/debootstrap.log" >&2
+    exit 1
+  }
+  touch "$base/.complete"
+fi
+
+remove_tree "$root"
+cp -a "$base" "$root"
+rm -f "$root/.complete"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+commit=$(git -C "$repo" rev-parse --short "$branch")
+git clone -q --branch "$branch" "$repo" "$root/root/localthresh"
+
+mount_into_root proc -t proc proc
+mount_into_root sys -t sysfs sysfs
+mount_into_root dev --rbind /dev
+mount --make-rslave "$root/dev"
+
+echo "running .ci/run on $branch ($commit) in a fresh bookworm root; log: $log"
+set +e
+chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI=true LOCALTHRESH_JOBS="$jobs" \
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  bash -c 'cd /root/localthresh && bash .ci/run' </dev/null >"$log" 2>&1
+status=$?
+set -e
+unmount_all
+
+elapsed=$(($(date +%s) - start))
+took=$(printf '%dm%02ds' $((elapsed / 60)) $((elapsed % 60)))
+echo "--- last lines of the log ---"
+tail -n 15 "$log"
+echo "-----------------------------"
+if [ "$status" -eq 0 ]; then
+  echo "fresh bookworm: .ci/run PASSED on $branch ($commit) in $took"
+else
+  echo "fresh bookworm: .ci/run FAILED (exit $status) on $branch ($commit) after $took; log: $log"
+fi
+exit "$status"
