@@ -1,17 +1,37 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix, then builds and runs two small
-# consumers against the installed tree only: one with CMake's
-# find_package, one with pkg-config and the C compiler. Also checks that the
+# Installs the build into a scratch prefix, then builds and runs consumers
+# against the installed tree only: C programs linking the shared and the
+# static library through CMake's find_package, and through pkg-config with
+# the C compiler alone (the static form from a prefix without the shared
+# library, so that only the archive can satisfy it). Also checks that the
 # shared library exports nothing but the public interface.
+#
+#   run_consumers.sh BUILD_DIR GENERATOR MAKE_PROGRAM C_COMPILER CXX_COMPILER
+#
+# The consumers are configured with the generator and compilers of the build
+# under test, so that nothing beyond what that build needed is assumed.
 set -euo pipefail
 build_dir=$1
+generator=$2
+make_program=$3
+cc=$4
+cxx=$5
 source_dir=$(cd "$(dirname "$0")" && pwd)
-cc=${2:-cc}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+quietly() {  # runs a command, showing its output only when it fails
+  local output
+  if ! output=$("$@" 2>&1); then
+    printf '%s\n' "$output" >&2
+    echo "failed: $*" >&2
+    return 1
+  fi
+}
+
+quietly cmake --install "$build_dir" --prefix "$work/prefix"
 lib=$(find "$work/prefix" -name 'liblocalthresh.so.*.*' | head -n 1)
+libdir=$(dirname "$lib")
 
 unexpected=$(nm -D --defined-only "$lib" | awk '{print $3}' | grep -v -E '^(xip_|ximg_|xsys_|xfault_)' || true)
 if [ -n "$unexpected" ]; then
@@ -21,16 +41,31 @@ if [ -n "$unexpected" ]; then
 fi
 readelf -d "$lib" | grep -q 'SONAME.*liblocalthresh\.so\.0' || { echo "no SONAME" >&2; exit 1; }
 
-cmake -S "$source_dir/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$work/prefix" \
-  -DCMAKE_C_COMPILER="$cc" >/dev/null
-cmake --build "$work/cmake-build" >/dev/null
-LD_LIBRARY_PATH="$work/prefix/lib" "$work/cmake-build/consumer_shared"
+quietly cmake -S "$source_dir/consumer" -B "$work/cmake-build" -G "$generator" \
+  -DCMAKE_MAKE_PROGRAM="$make_program" -DCMAKE_C_COMPILER="$cc" \
+  -DCMAKE_PREFIX_PATH="$work/prefix"
+quietly cmake --build "$work/cmake-build"
+LD_LIBRARY_PATH="$libdir" "$work/cmake-build/consumer_shared"
 "$work/cmake-build/consumer_static"
+if readelf -d "$work/cmake-build/consumer_static" | grep -q 'NEEDED.*liblocalthresh'; then
+  echo "consumer_static depends on the shared library" >&2
+  exit 1
+fi
 
-pcdir=$(dirname "$(find "$work/prefix" -name localthresh.pc | head -n 1)")
-export PKG_CONFIG_PATH="$pcdir"
-# shellcheck disable=SC2046
-"$cc" -std=c11 -Wall -Wextra -Wpedantic -Werror -o "$work/pc-consumer" "$source_dir/consumer/consumer.c" \
-  $(pkg-config --cflags --libs localthresh)
-LD_LIBRARY_PATH="$work/prefix/lib" "$work/pc-consumer"
-echo "install consumers: 3 passed, 0 failed"
+pc_consumer() {  # pc_consumer <prefix> <output> <pkg-config options...>
+  local prefix=$1 output=$2
+  shift 2
+  local pcdir
+  pcdir=$(dirname "$(find "$prefix" -name localthresh.pc | head -n 1)")
+  # shellcheck disable=SC2046
+  "$cc" -std=c11 -Wall -Wextra -Wpedantic -Werror -o "$output" "$source_dir/consumer/consumer.c" \
+    $(PKG_CONFIG_PATH="$pcdir" pkg-config "$@" --cflags --libs localthresh)
+}
+pc_consumer "$work/prefix" "$work/pc-consumer"
+LD_LIBRARY_PATH="$libdir" "$work/pc-consumer"
+
+cp -a "$work/prefix" "$work/static-prefix"
+find "$work/static-prefix" -name 'liblocalthresh.so*' -delete
+pc_consumer "$work/static-prefix" "$work/pc-consumer-static" --static
+"$work/pc-consumer-static"
+echo "install consumers: 4 passed, 0 failed"
