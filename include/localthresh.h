@@ -9,7 +9,14 @@
  *
  *   xip_localThreshModeNiblack  threshold = mean + k * s, where an offset
  *                               k * s smaller in size than minOffset is
- *                               replaced by +-minOffset;
+ *                               replaced by +-minOffset: +minOffset when
+ *                               k * s is positive, -minOffset when it is
+ *                               negative or undefined (a neighbourhood of
+ *                               one pixel), and for a zero k * s (a flat
+ *                               neighbourhood) +minOffset when k >= 0
+ *                               (-0.0 included), -minOffset when k < 0, so
+ *                               that with the usual k < 0 blank paper
+ *                               stays paper. Both roads decide so;
  *   xip_localThreshModeSauvola  threshold = mean * (1 + k * (s / 128 - 1)).
  *
  * An optional mask of 0 and 255 bytes restricts the statistics to the

@@ -28,17 +28,29 @@ inline localThreshMoments localThresh_moments(double S, double Q, double n) {
 }
 
 // Niblack: T = off + mean, off = s * k, where an offset smaller in size than
-// minOffset becomes +minOffset (off >= 0, -0.0 included) or -minOffset (off
-// negative or NaN). Both tests are written so that NaN fails them.
+// minOffset becomes +minOffset or -minOffset. A positive off becomes
+// +minOffset, a negative or NaN one -minOffset, and a zero off (a flat
+// neighbourhood, of either sign) takes its sign from k: +minOffset for
+// k >= 0 (-0.0 included), -minOffset for k < 0, as the direct kernels
+// decide. Taking it from the zero's own sign would give k < 0 the offset
+// +minOffset on flat paper and paint it black.
+//
+// Since s is never negative (or is NaN), a k < 0 never gives a positive off,
+// and a k >= 0 never a negative one. So the replacement is the one per-call
+// constant raised() (+minOffset for k >= 0, else -minOffset) where off >= 0,
+// and -minOffset elsewhere (negative or NaN): one select, as before.
 struct localThreshNiblack {
     double k;
     double minOffset;
+
+    // The replacement of an off >= 0 that is smaller than minOffset.
+    double raised() const { return k >= 0.0 ? minOffset : -minOffset; }
 
     double threshold(double S, double Q, double n) const {
         const localThreshMoments m = localThresh_moments(S, Q, n);
         double off = m.deviation * k;
         if (!(std::fabs(off) >= minOffset)) {
-            off = off >= 0.0 ? minOffset : -minOffset;
+            off = off >= 0.0 ? raised() : -minOffset;
         }
         return off + m.mean;
     }

@@ -28,10 +28,10 @@ struct VectorFormula;
 // localThreshNiblack::threshold, lane by lane.
 template <class V>
 struct VectorFormula<V, localThreshNiblack> {
-    typename V::Doubles k, minOffset, negMinOffset;
+    typename V::Doubles k, minOffset, raised, negMinOffset;
 
     explicit VectorFormula(const localThreshNiblack& f)
-        : k(V::doubles(f.k)), minOffset(V::doubles(f.minOffset)),
+        : k(V::doubles(f.k)), minOffset(V::doubles(f.minOffset)), raised(V::doubles(f.raised())),
           negMinOffset(V::doubles(-f.minOffset)) {}
 
     typename V::Doubles threshold(typename V::Doubles S, typename V::Doubles Q,
@@ -43,7 +43,7 @@ struct VectorFormula<V, localThreshNiblack> {
         const typename V::Doubles off = V::mul(V::sqrt(var), k);
         // !(|off| >= minOffset) replaces off; NaN fails both tests.
         const typename V::Doubles replacement =
-            V::select(V::greaterEqual(off, V::doubles(0.0)), minOffset, negMinOffset);
+            V::select(V::greaterEqual(off, V::doubles(0.0)), raised, negMinOffset);
         const typename V::Doubles kept =
             V::select(V::greaterEqual(V::abs(off), minOffset), off, replacement);
         return V::add(kept, mean);

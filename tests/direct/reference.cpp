@@ -98,8 +98,10 @@ double integralThreshold(const localThreshParams& p, const Neighbourhood& nb) {
     if (p.mode == xip_localThreshModeNiblack) {
         double off = dev * p.k;
         const double m = double(p.minOffset);
+        // A zero off (a flat neighbourhood) takes its sign from k, not from
+        // the zero itself: the integral road decides as this road does.
         if (!(std::fabs(off) >= m)) {
-            off = off >= 0 ? m : -m;
+            off = off > 0 ? m : off == 0 ? (p.k >= 0 ? m : -m) : -m;
         }
         return off + mean;
     }

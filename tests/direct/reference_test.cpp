@@ -131,12 +131,10 @@ INSTANTIATE_TEST_SUITE_P(Kernels, DirectAgainstReference, testing::Values(false,
 // Where the two roads are documented to part: they decide alike everywhere
 // else, except within rounding distance of the threshold.
 bool documentedDifference(const localThreshParams& p, const lt_direct::Neighbourhood& nb) {
-    const bool flat = nb.n * nb.q == nb.s * nb.s;
     const bool onePixel = nb.n == 1;
-    if (p.mode == xip_localThreshModeSauvola) {
-        return onePixel;  // the integral road divides 0 by 0 and goes low
-    }
-    return flat && p.k < 0;  // the integral road takes the sign of -0.0 * k
+    // The integral road divides 0 by 0 and goes low; in mode 0 both roads
+    // agree everywhere, flat neighbourhoods with k < 0 included.
+    return p.mode == xip_localThreshModeSauvola && onePixel;
 }
 
 class DirectAgainstIntegralRoad : public testing::TestWithParam<bool> {};
@@ -211,13 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // One-pixel neighbourhoods in mode 1: the integral road's 0 / 0 gives NaN.
         Difference{"one_pixel_sauvola", 2, 2, {3, 250, 128, 0}, lt_direct::params(1, 3, 3, 0.2, 10)},
-        Difference{"one_pixel_sauvola_column", 1, 2, {90, 200}, lt_direct::params(1, 1, 3, 0.5, 0)},
-        // Flat neighbourhoods with negative k in mode 0: the integral road
-        // takes +minOffset from off = -0.0.
-        Difference{"flat_niblack_negative_k", 3, 3, std::vector<uint8_t>(9, 100),
-                   lt_direct::params(0, 3, 3, -0.2, 10)},
-        Difference{"flat_niblack_negative_k_wide", 5, 2, std::vector<uint8_t>(10, 0),
-                   lt_direct::params(0, 5, 1, -3.0, 255)}),
+        Difference{"one_pixel_sauvola_column", 1, 2, {90, 200}, lt_direct::params(1, 1, 3, 0.5, 0)}),
     [](const testing::TestParamInfo<Difference>& info) { return info.param.name; });
 
 }  // namespace

@@ -71,10 +71,16 @@ Reference referenceBinarize(const lt_test::Plane<uint8_t>& source,
                 const double m = double(params.minOffset);
                 if (std::fabs(off) >= m) {
                     // kept
-                } else if (off >= 0.0) {
+                } else if (off > 0.0) {
                     off = m;
+                } else if (off == 0.0) {
+                    // A flat neighbourhood gives off = 0 * k, a zero whose
+                    // sign is k's: were the sign taken from it, k < 0 would
+                    // put the threshold above every flat paper and paint it
+                    // black. The sign comes from k, as on the direct road.
+                    off = params.k >= 0.0 ? m : -m;
                 } else {
-                    off = -m;
+                    off = -m;  // negative, or NaN (a one-pixel neighbourhood)
                 }
                 T = off + mean;
             } else {

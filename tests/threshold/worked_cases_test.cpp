@@ -98,7 +98,8 @@ struct FlatCase {
 
 const FlatCase flatCases[] = {
     {"niblack flat, minOffset lifts T above p", 0, 100, 0.2, 10, 5, 0},
-    {"niblack flat, negative k (off -0.0 becomes +m)", 0, 100, -0.2, 10, 5, 0},
+    {"niblack flat, negative k: the zero offset takes k's sign, -m", 0, 100, -0.2, 10, 5, 255},
+    {"niblack flat, k -0.0 counts as at or above 0: +m", 0, 100, -0.0, 10, 5, 0},
     {"niblack flat, minOffset 0 gives T = p", 0, 100, 0.2, 0, 5, 255},
     {"niblack 1 x 1 effective window: NaN offset becomes -m", 0, 100, 0.2, 10, 2, 255},
     {"sauvola flat, k 0.2: T = 80", 1, 100, 0.2, 10, 5, 255},

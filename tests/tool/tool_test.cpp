@@ -93,6 +93,41 @@ GreyImage randomMask(int w, int h, unsigned seed) {
 
 }  // namespace
 
+// The help's promise about --path, on a page with flat regions: saturated
+// white margins and blank blocks around printed text, binarized with the
+// usual negative k and a minimum offset, where a flat neighbourhood's zero
+// offset must take its sign from k on both paths. The margins stay white.
+TEST(ToolPaths, BothPathsGiveTheSamePixelsOnAPageWithFlatRegions) {
+    constexpr int width = 240, height = 170;
+    GreyImage page{width, height, std::vector<uint8_t>(std::size_t(width) * height, 255)};
+    const GreyImage text = samplePage(120, 70, 3);
+    for (int y = 0; y < text.height; ++y)
+        for (int x = 0; x < text.width; ++x) page.pixels[std::size_t(y + 30) * width + x + 30] = text.at(x, y);
+    for (int y = 110; y < height; ++y)
+        for (int x = 0; x < 90; ++x) page.pixels[std::size_t(y) * width + x] = 128;  // blank grey block
+    for (int y = 0; y < 50; ++y)
+        for (int x = 190; x < width; ++x) page.pixels[std::size_t(y) * width + x] = 0;  // blank black block
+    ScratchFolder folder;
+    lt_io::writeImageFile(folder.path("page.pgm"), {page}, false);
+    for (const char* window : {"15", "31"}) {
+        for (const char* minOffset : {"10", "0"}) {
+            SCOPED_TRACE(std::string("window ") + window + ", minOffset " + minOffset);
+            std::vector<std::vector<uint8_t>> outputs;
+            for (const char* path : {"direct", "integral"}) {
+                const std::string out = folder.path(std::string(path) + window + minOffset + ".pgm");
+                const ToolRun run = runTool(folder, {folder.path("page.pgm"), "-o", out, "-q", "-k", "-0.2",
+                                                     "--min-offset", minOffset, "--window", window, "--path", path});
+                ASSERT_EQ(run.exitCode, 0) << run.errors;
+                outputs.push_back(readOne(out).pixels);
+            }
+            EXPECT_EQ(outputs[0], outputs[1]);
+            EXPECT_EQ(outputs[1][std::size_t(height - 1) * width + width - 1], 255) << "white margin";
+            EXPECT_EQ(outputs[1][std::size_t(height - 1) * width], 255) << "blank grey block";
+            EXPECT_EQ(outputs[1][width - 1], 255) << "blank black block";
+        }
+    }
+}
+
 // The tool's pixels are the library's, for both formulas, both roads, with
 // and without a mask, whatever the output format.
 struct Agreement {
