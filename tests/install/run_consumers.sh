@@ -6,7 +6,10 @@
 # library, so that only the archive can satisfy it). Also checks that the
 # shared library exports nothing but the public interface.
 #
-#   run_consumers.sh BUILD_DIR GENERATOR MAKE_PROGRAM C_COMPILER CXX_COMPILER
+# With "tool" as last argument, the installed tool and its manual page must
+# be there too, and the tool must binarize a small file.
+#
+#   run_consumers.sh BUILD_DIR GENERATOR MAKE_PROGRAM C_COMPILER CXX_COMPILER tool|no-tool
 #
 # The consumers are configured with the generator and compilers of the build
 # under test, so that nothing beyond what that build needed is assumed.
@@ -16,6 +19,7 @@ generator=$2
 make_program=$3
 cc=$4
 cxx=$5
+tool_expected=$6
 source_dir=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -40,6 +44,25 @@ if [ -n "$unexpected" ]; then
   exit 1
 fi
 readelf -d "$lib" | grep -q 'SONAME.*liblocalthresh\.so\.0' || { echo "no SONAME" >&2; exit 1; }
+passed=0
+
+tool=$work/prefix/bin/localthresh
+man_page=$work/prefix/share/man/man1/localthresh.1
+if [ "$tool_expected" = tool ]; then
+  [ -x "$tool" ] || { echo "bin/localthresh is not installed" >&2; exit 1; }
+  [ -s "$man_page" ] || { echo "share/man/man1/localthresh.1 is not installed" >&2; exit 1; }
+  "$tool" --version | grep -q '^localthresh ' || { echo "the installed tool has no version" >&2; exit 1; }
+  # A 16 x 16 grey page with a bright square on a dark ground.
+  LC_ALL=C awk 'BEGIN { printf "P5\n16 16\n255\n";
+    for (y = 0; y < 16; y++) for (x = 0; x < 16; x++)
+      printf "%c", (x >= 4 && x < 12 && y >= 4 && y < 12) ? 200 : 30 }' >"$work/page.pgm"
+  "$tool" -q "$work/page.pgm" --window 5 -o "$work/page-bw.pgm"
+  [ "$(head -c 2 "$work/page-bw.pgm")" = P5 ] || { echo "the installed tool wrote no PGM" >&2; exit 1; }
+  passed=$((passed + 1))
+elif [ -e "$tool" ]; then
+  echo "bin/localthresh is installed by a build without the tool" >&2
+  exit 1
+fi
 
 quietly cmake -S "$source_dir/consumer" -B "$work/cmake-build" -G "$generator" \
   -DCMAKE_MAKE_PROGRAM="$make_program" -DCMAKE_C_COMPILER="$cc" \
@@ -47,6 +70,7 @@ quietly cmake -S "$source_dir/consumer" -B "$work/cmake-build" -G "$generator" \
 quietly cmake --build "$work/cmake-build"
 LD_LIBRARY_PATH="$libdir" "$work/cmake-build/consumer_shared"
 "$work/cmake-build/consumer_static"
+passed=$((passed + 2))
 if readelf -d "$work/cmake-build/consumer_static" | grep -q 'NEEDED.*liblocalthresh'; then
   echo "consumer_static depends on the shared library" >&2
   exit 1
@@ -63,9 +87,11 @@ pc_consumer() {  # pc_consumer <prefix> <output> <pkg-config options...>
 }
 pc_consumer "$work/prefix" "$work/pc-consumer"
 LD_LIBRARY_PATH="$libdir" "$work/pc-consumer"
+passed=$((passed + 1))
 
 cp -a "$work/prefix" "$work/static-prefix"
 find "$work/static-prefix" -name 'liblocalthresh.so*' -delete
 pc_consumer "$work/static-prefix" "$work/pc-consumer-static" --static
 "$work/pc-consumer-static"
-echo "install consumers: 4 passed, 0 failed"
+passed=$((passed + 1))
+echo "install consumers: $passed passed, 0 failed"
