@@ -27,6 +27,7 @@ int main() {
     const ximg_windowConst s = sum.constView();
     const ximg_windowConst q = sqsum.constView();
     const int32_t points[][2] = {{0, 0}, {1, 0}, {0, 1}, {10, 5}, {63, 47}};
+    int mismatches = 0;
     for (const auto& p : points) {
         uint64_t bySum = 0, bySquares = 0;
         for (int32_t y = 0; y <= p[1]; ++y) {
@@ -39,6 +40,7 @@ int main() {
         std::printf("  (%2d, %2d): sum %8u (direct %8llu)  sqsum %10.0f (direct %10llu)\n", p[0],
                     p[1], ximg::at<uint32_t>(s, p[0], p[1]), (unsigned long long)bySum,
                     ximg::at<double>(q, p[0], p[1]), (unsigned long long)bySquares);
+        mismatches += ximg::at<uint32_t>(s, p[0], p[1]) != bySum || ximg::at<double>(q, p[0], p[1]) != double(bySquares);
     }
-    return 0;
+    return mismatches == 0 ? 0 : 1;
 }

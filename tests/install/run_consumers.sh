@@ -3,8 +3,9 @@
 # against the installed tree only: C programs linking the shared and the
 # static library through CMake's find_package, and through pkg-config with
 # the C compiler alone (the static form from a prefix without the shared
-# library, so that only the archive can satisfy it). Also checks that the
-# shared library exports nothing but the public interface.
+# library, so that only the archive can satisfy it); and the programs of
+# examples/, built as their README says and run. Also checks that the shared
+# library exports nothing but the public interface.
 #
 # With "tool" as last argument, the installed tool and its manual page must
 # be there too, and the tool must binarize a small file.
@@ -94,4 +95,13 @@ find "$work/static-prefix" -name 'liblocalthresh.so*' -delete
 pc_consumer "$work/static-prefix" "$work/pc-consumer-static" --static
 "$work/pc-consumer-static"
 passed=$((passed + 1))
+quietly cmake -S "$source_dir/../../examples" -B "$work/examples-build" -G "$generator" \
+  -DCMAKE_MAKE_PROGRAM="$make_program" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_C_FLAGS="-Wall -Wextra -Wpedantic -Werror" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror" \
+  -DCMAKE_PREFIX_PATH="$work/prefix"
+quietly cmake --build "$work/examples-build"
+for example in binarize_in_memory binarize_region integral_demo; do
+  LD_LIBRARY_PATH="$libdir" quietly "$work/examples-build/$example"
+  passed=$((passed + 1))
+done
 echo "install consumers: $passed passed, 0 failed"
