@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates the comparison with OpenCV and Leptonica shown in README.md
-# (section "Performance"): builds localthresh-bench-peers (Release,
+# Regenerates the comparison with OpenCV and Leptonica shown in
+# docs/performance.md: builds localthresh-bench-peers (Release,
 # build-bench/) and prints its Markdown table, also kept in
 # build-bench/peers-table.md. A few minutes on one core.
 #

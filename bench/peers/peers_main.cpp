@@ -1,6 +1,6 @@
 // localthresh-bench-peers: our paths against OpenCV and Leptonica on the
 // same page, window and k, one thread, methods interleaved round by round;
-// prints Markdown for the README (scripts/bench-peers.sh).
+// prints Markdown for docs/performance.md (scripts/bench-peers.sh).
 //
 //   localthresh-bench-peers [--rounds N] [--side S] [--windows 15,51,101,401] [--no-sizes]
 //                           [--target=scalar|avx2|avx512|best]

@@ -4,7 +4,7 @@
 # static library through CMake's find_package, and through pkg-config with
 # the C compiler alone (the static form from a prefix without the shared
 # library, so that only the archive can satisfy it); and the programs of
-# examples/, built as their README says and run. Also checks that the shared
+# examples/, built as examples/CMakeLists.txt says and run. Also checks that the shared
 # library exports nothing but the public interface.
 #
 # With "tool" as last argument, the installed tool and its manual page must
