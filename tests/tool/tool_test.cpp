@@ -84,6 +84,9 @@ localThreshParams paramsOf(uint32_t mode, int w, int h, double k, int minOffset,
     return p;
 }
 
+// What the tool does with no thresholding options: Sauvola, 37 x 37, k 0.12.
+localThreshParams toolDefaults() { return paramsOf(1, 37, 37, 0.12, 10, 0, 255, 0); }
+
 GreyImage randomMask(int w, int h, unsigned seed) {
     std::mt19937 random(seed);
     GreyImage mask{w, h, std::vector<uint8_t>(std::size_t(w) * h)};
@@ -134,25 +137,28 @@ struct Agreement {
     std::vector<std::string> options;
     localThreshParams params;
     bool masked;
+    bool inverted;  // the library sees 255 - v
     const char* output;
 };
 
 class MatchesTheLibrary : public testing::TestWithParam<int> {};
 
 TEST_P(MatchesTheLibrary, ByteForByte) {
-    localThreshParams defaults;
-    xip_localThreshParams_init(&defaults);
+    const localThreshParams defaults = toolDefaults();
     const Agreement cases[] = {
-        {{}, defaults, false, "o.pgm"},
-        {{"--path", "integral"}, defaults, false, "o.png"},
-        {{"--method", "sauvola", "--window", "7x5", "-k", "0.35"}, paramsOf(1, 7, 5, 0.35, 10, 0, 255, 0), false, "o.tif"},
+        {{}, defaults, false, false, "o.pgm"},
+        {{"--path", "integral"}, defaults, false, false, "o.png"},
+        {{"--method", "sauvola", "--window", "7x5", "-k", "0.35"}, paramsOf(1, 7, 5, 0.35, 10, 0, 255, 0), false, false, "o.tif"},
         {{"--method", "sauvola", "--window", "9", "--path", "integral", "--high", "200", "--low", "20"},
-         paramsOf(1, 9, 9, 0.2, 10, 20, 200, 0), false, "o.pgm"},
-        {{"--window", "21x3", "-k", "-0.1", "--min-offset", "0", "--mask", "m.pgm", "--masked-out", "128"},
-         paramsOf(0, 21, 3, -0.1, 0, 0, 255, 128), true, "o.png"},
+         paramsOf(1, 9, 9, 0.12, 10, 20, 200, 0), false, false, "o.pgm"},
+        {{"--method", "niblack", "--window", "21x3", "-k", "-0.1", "--min-offset", "0", "--mask", "m.pgm", "--masked-out", "128"},
+         paramsOf(0, 21, 3, -0.1, 0, 0, 255, 128), true, false, "o.png"},
         {{"--method", "sauvola", "--mask", "m.pgm", "--path", "integral", "--masked-out", "77"},
-         paramsOf(1, 15, 15, 0.2, 10, 0, 255, 77), true, "o.tif"},
-        {{"--bilevel", "--window", "11"}, paramsOf(0, 11, 11, 0.2, 10, 0, 255, 0), false, "o.pbm"},
+         paramsOf(1, 37, 37, 0.12, 10, 0, 255, 77), true, false, "o.tif"},
+        {{"--method", "niblack", "--bilevel", "--window", "11"}, paramsOf(0, 11, 11, -0.2, 10, 0, 255, 0), false, false, "o.pbm"},
+        {{"--method", "niblack", "-k", "0.2", "--window", "15"}, paramsOf(0, 15, 15, 0.2, 10, 0, 255, 0), false, false, "o.pgm"},
+        {{"--invert", "--mask", "m.pgm"}, paramsOf(1, 37, 37, 0.12, 10, 0, 255, 0), true, true, "o.png"},
+        {{"--invert", "--path", "integral", "--method", "niblack"}, paramsOf(0, 37, 37, -0.2, 10, 0, 255, 0), false, true, "o.png"},
     };
     const Agreement& c = cases[GetParam()];
     ScratchFolder folder;
@@ -164,10 +170,14 @@ TEST_P(MatchesTheLibrary, ByteForByte) {
     for (const std::string& o : c.options) args.push_back(o == "m.pgm" ? folder.path(o) : o);
     const ToolRun run = runTool(folder, args);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(readOne(folder.path(c.output)).pixels, libraryResult(page, c.params, c.masked ? &mask : nullptr).pixels);
+    GreyImage seen = page;
+    if (c.inverted) {
+        for (uint8_t& v : seen.pixels) v = uint8_t(255 - v);
+    }
+    EXPECT_EQ(readOne(folder.path(c.output)).pixels, libraryResult(seen, c.params, c.masked ? &mask : nullptr).pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MatchesTheLibrary, testing::Range(0, 7));
+INSTANTIATE_TEST_SUITE_P(Cases, MatchesTheLibrary, testing::Range(0, 10));
 
 // Every input format decodes to the pixels the library then binarizes.
 TEST(ToolFormats, EveryInputFormatAndOneBitOutputs) {
@@ -181,9 +191,7 @@ TEST(ToolFormats, EveryInputFormatAndOneBitOutputs) {
     std::vector<uint16_t> wide(page.pixels.begin(), page.pixels.end());
     for (uint16_t& v : wide) v = uint16_t(v * 257);  // exact 16-bit image of the 8-bit page
     lt_tool_test::writeTiff(folder.path("wide.tif"), 64, 48, 1, 16, {wide});
-    localThreshParams defaults;
-    xip_localThreshParams_init(&defaults);
-    const GreyImage expected = libraryResult(page, defaults);
+    const GreyImage expected = libraryResult(page, toolDefaults());
     for (const char* input : {"in.png", "in.tif", "rgb.png", "wide.tif"}) {
         for (const char* output : {"a.png", "b.tif", "c.pbm"}) {
             const std::string out = folder.path(std::string(input) + "." + output);
@@ -207,8 +215,7 @@ TEST(ToolFormats, MultiPageTiffGivesEveryPage) {
         pages.emplace_back(grey.back().pixels.begin(), grey.back().pixels.end());
     }
     lt_tool_test::writeTiff(folder.path("in.tif"), 40, 30, 1, 8, pages);
-    localThreshParams defaults;
-    xip_localThreshParams_init(&defaults);
+    const localThreshParams defaults = toolDefaults();
     ASSERT_EQ(runTool(folder, {folder.path("in.tif"), "-o", folder.path("out.tif"), "-q"}).exitCode, 0);
     const std::vector<GreyImage> back = lt_io::readImageFile(folder.path("out.tif"), {});
     ASSERT_EQ(back.size(), 3u);
@@ -324,7 +331,8 @@ TEST(ToolHelp, DocumentsEveryOptionAndDefault) {
     text << in.rdbuf();
     for (const char* needle : {"--method", "--window", "-k", "--min-offset", "--high", "--low", "--masked-out",
                                "--mask", "--mask-threshold", "--path", "-o", "--format", "--bilevel", "--compare",
-                               "--max-pixels", "-j", "--quiet", "--version", "default 15x15", "default 0.2",
+                               "--max-pixels", "-j", "--quiet", "--version", "--invert", "default 37x37",
+                               "default sauvola", "default 0.12 for sauvola, -0.2 for niblack",
                                "default 10", "default 255", "luma", "16-bit", "alpha"}) {
         EXPECT_NE(text.str().find(needle), std::string::npos) << needle;
     }

@@ -46,7 +46,7 @@ std::size_t processJob(const Job& job, const Plan& plan, const Options& options,
                                      std::to_string(page.width) + " x " + std::to_string(page.height));
         }
         try {
-            results.push_back(binarizePage(page, mask, options.params, options.road));
+            results.push_back(binarizePage(page, mask, options.params, options.road, options.invert));
         } catch (const BinarizeError& e) {
             throw std::runtime_error(where + e.what());
         }

@@ -10,12 +10,15 @@ namespace lt_cli {
 
 namespace {
 
-ximg::Image imageOf(const lt_io::GreyImage& page) {
+ximg::Image imageOf(const lt_io::GreyImage& page, bool invert = false) {
     ximg::Image image = ximg::Image::bound(ximg_pixelU8, ximg_rect{0, 0, page.width, page.height});
     const ximg_window view = image.view();
     for (int32_t y = 0; y < page.height; ++y) {
-        std::memcpy(&ximg::at<uint8_t>(view, 0, y), page.pixels.data() + std::size_t(y) * page.width,
-                    std::size_t(page.width));
+        uint8_t* row = &ximg::at<uint8_t>(view, 0, y);
+        std::memcpy(row, page.pixels.data() + std::size_t(y) * page.width, std::size_t(page.width));
+        if (invert) {
+            for (int32_t x = 0; x < page.width; ++x) row[x] = uint8_t(255 - row[x]);
+        }
     }
     return image;
 }
@@ -42,10 +45,10 @@ void require(int32_t status, const localThreshParams& params) {
 }  // namespace
 
 lt_io::GreyImage binarizePage(const lt_io::GreyImage& page, const lt_io::GreyImage* mask,
-                              const localThreshParams& params, Road road) {
+                              const localThreshParams& params, Road road, bool invert) {
     assert(!mask || (mask->width == page.width && mask->height == page.height));
     try {
-        const ximg::Image source = imageOf(page);
+        const ximg::Image source = imageOf(page, invert);
         ximg::Image maskImage = mask ? imageOf(*mask) : ximg::Image();
         ximg::Image destination = ximg::Image::unbound(ximg_pixelU8);
         if (road == Road::direct) {

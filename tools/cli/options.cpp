@@ -56,8 +56,9 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     Options options;
     localThreshParams defaults;
     xip_localThreshParams_init(&defaults);
-    RawValues raw{defaults.mode,     defaults.windowSize, defaults.k,
+    RawValues raw{defaultMode,        {defaultWindow, defaultWindow}, defaultSauvolaK,
                   defaults.minOffset, defaults.highValue, defaults.lowValue, defaults.maskedOutValue};
+    bool kGiven = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string arg = arguments[i];
@@ -84,7 +85,10 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             else if (m == "sauvola") raw.mode = xip_localThreshModeSauvola;
             else throw UsageError("--method must be niblack or sauvola, not '" + m + "'");
         } else if (arg == "--window") raw.window = parseWindow(value());
-        else if (arg == "-k") raw.k = parseReal(arg, value());
+        else if (arg == "-k") {
+            raw.k = parseReal(arg, value());
+            kGiven = true;
+        }
         else if (arg == "--min-offset") raw.minOffset = int32_t(parseInteger(arg, value(), INT32_MIN, INT32_MAX));
         else if (arg == "--high") raw.high = byte(value());
         else if (arg == "--low") raw.low = byte(value());
@@ -103,6 +107,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             if (!format) throw UsageError("--format must be png, tiff, pgm or pbm, not '" + f + "'");
             options.format = *format;
         } else if (arg == "--bilevel") options.bilevel = true;
+        else if (arg == "--invert") options.invert = true;
         else if (arg == "--compare") options.comparePath = value();
         else if (arg == "--max-pixels") options.maxPixels = uint64_t(parseInteger(arg, value(), 1, INT64_MAX));
         else if (arg == "-j" || arg == "--jobs") options.jobs = unsigned(parseInteger(arg, value(), 1, 1024));
@@ -113,6 +118,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         } else if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg + " (see --help)");
         else options.inputs.push_back(arg);
     }
+
+    if (!kGiven) raw.k = raw.mode == xip_localThreshModeSauvola ? defaultSauvolaK : defaultNiblackK;
 
     // The library's own validation decides what a valid record is; only its
     // reason is put into words here.
@@ -139,8 +146,6 @@ Options parseOptions(const std::vector<std::string>& arguments) {
 std::string helpText() {
     localThreshParams d;
     xip_localThreshParams_init(&d);
-    std::ostringstream k;
-    k << d.k;
     std::ostringstream out;
     out << "usage: localthresh [options] INPUT... [-o OUTPUT]\n"
            "\n"
@@ -151,20 +156,25 @@ std::string helpText() {
            "subfolders). Read: PNG, JPEG, TIFF (every page), PBM/PGM/PPM.\n"
            "Written by the output's extension: .png, .tif/.tiff, .pgm, .pbm.\n"
            "\n"
-           "Thresholding (defaults are the library's):\n"
-           "  --method niblack|sauvola  formula (default niblack)\n"
+           "Thresholding (the defaults suit dark text on light paper):\n"
+           "  --method niblack|sauvola  formula (default sauvola)\n"
            "                            niblack: mean + k*s, |k*s| at least the minimum offset\n"
            "                            sauvola: mean * (1 + k*(s/128 - 1))\n"
            "  --window N | WxH          neighbourhood, odd sides, at least 2 pixels (default "
-        << d.windowSize.width << "x" << d.windowSize.height
+        << defaultWindow << "x" << defaultWindow
         << ")\n"
            "  -k K                      factor of the formula (default "
-        << k.str()
-        << ")\n"
+        << defaultSauvolaK << " for sauvola, " << defaultNiblackK
+        << " for niblack)\n"
            "  --min-offset N            niblack: least distance of the threshold from the\n"
            "                            mean, >= 0 (default "
         << d.minOffset
         << ")\n"
+           "  --invert                  light text on dark ground: binarize the inverted\n"
+           "                            picture (255 - v), so the output is still dark text\n"
+           "                            on light. Without it, such pages suit --method\n"
+           "                            niblack -k 0.2 (the library's own defaults), which\n"
+           "                            gives the text the high value.\n"
            "  --high V                  output at or above the threshold, 0-255 (default "
         << int(d.highValue)
         << ")\n"

@@ -15,6 +15,15 @@ namespace lt_cli {
 
 enum class Road { direct, integral };
 
+// The tool's thresholding defaults, for dark text on light paper (the
+// library's record defaults suit light text on dark ground instead). Chosen
+// by F-measure against ground truth: among the settings that leave no error
+// on the generated sample page, the best on a hand-truthed manuscript scan.
+inline constexpr uint32_t defaultMode = xip_localThreshModeSauvola;
+inline constexpr int32_t defaultWindow = 37;
+inline constexpr double defaultSauvolaK = 0.12;
+inline constexpr double defaultNiblackK = -0.2;  // below the mean: dark ink
+
 struct Options {
     localThreshParams params{};         // validated by the library before use
     Road road = Road::direct;
@@ -24,6 +33,7 @@ struct Options {
     std::string maskPath;               // empty: no mask
     bool maskThreshold = false;         // threshold the mask at 128 instead of refusing other values
     bool bilevel = false;
+    bool invert = false;                // binarize 255 - v: light text on dark ground
     std::string comparePath;            // empty: no side-by-side picture
     uint64_t maxPixels = uint64_t(1) << 28;
     unsigned jobs = 0;                  // 0: one per core

@@ -124,6 +124,18 @@ int32_t lighting(int32_t x, int32_t y, int32_t width, int32_t height) {
 
 }  // namespace
 
+std::vector<uint8_t> makeSampleInk(int32_t width, int32_t height, uint64_t seed) {
+    assert(width >= 16 && height >= 16);
+    Generator random(seed);
+    InkLayer ink(width, height);
+    drawText(ink, random, width, height);
+    std::vector<uint8_t> covered(std::size_t(width) * height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) covered[std::size_t(y) * width + x] = ink.covered(x, y);
+    }
+    return covered;
+}
+
 std::vector<uint8_t> makeSamplePage(int32_t width, int32_t height, uint64_t seed) {
     assert(width >= 16 && height >= 16);
     Generator random(seed);

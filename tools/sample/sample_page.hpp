@@ -16,6 +16,10 @@ namespace lt_sample {
 // different text and noise on the same lighting.
 std::vector<uint8_t> makeSamplePage(int32_t width, int32_t height, uint64_t seed);
 
+// The page's ground truth: 1 where makeSamplePage(width, height, seed) drew
+// ink, 0 where it left paper (before lighting and noise).
+std::vector<uint8_t> makeSampleInk(int32_t width, int32_t height, uint64_t seed);
+
 // The size makeSamplePage is used at by default: 2400 x 1600, 3.84 megapixels.
 inline constexpr int32_t defaultSampleWidth = 2400;
 inline constexpr int32_t defaultSampleHeight = 1600;

@@ -1,0 +1,63 @@
+// The measures of document binarization against a ground truth, as the
+// DIBCO competitions report them. Both pictures are ink maps: 1 where a
+// pixel is ink (foreground, black on the page), 0 where it is paper.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace lt_eval {
+
+// One page's ink: width * height bytes of 0 or 1, rows packed top to bottom.
+struct InkMap {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> ink;
+
+    uint8_t at(int32_t x, int32_t y) const { return ink[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+// Counts of the four outcomes of a page, ink being the positive class.
+struct Confusion {
+    uint64_t truePositive = 0;   // ink in both
+    uint64_t falsePositive = 0;  // ink in the result, paper in the truth
+    uint64_t falseNegative = 0;  // paper in the result, ink in the truth
+    uint64_t trueNegative = 0;   // paper in both
+};
+
+// The measures of one page. Percentages are 0 to 100. A measure whose
+// definition divides by zero (a truth without ink, a result without ink) is
+// NaN; that is what it is, and it keeps such pages out of no mean silently.
+struct Measures {
+    double fMeasure = 0;        // 2 R P / (R + P), R = TP/(TP+FN), P = TP/(TP+FP), in %
+    double pseudoFMeasure = 0;  // as F-measure with R measured on the truth's skeleton, in %
+    double psnr = 0;            // 10 log10(1 / MSE), MSE the share of differing pixels, in dB;
+                                // +infinity for identical pages
+    double drd = 0;             // distance-reciprocal distortion per non-uniform 8 x 8 block of the truth
+    double nrm = 0;             // negative rate metric: (FN/(FN+TP) + FP/(FP+TN)) / 2
+};
+
+// Requires result and truth of one size.
+Confusion confusionOf(const InkMap& result, const InkMap& truth);
+
+// The skeleton of the truth's ink by Zhang-Suen thinning (T. Y. Zhang and
+// C. Y. Suen, "A fast parallel algorithm for thinning digital patterns",
+// CACM 1984): subiterations removing south-east then north-west boundary
+// pixels that are neither end points nor bridges, until none is removed.
+// Pixels outside the page count as paper.
+InkMap zhangSuenSkeleton(const InkMap& ink);
+
+// Distance-reciprocal distortion (H. Lu, A. C. Kot, Y. Q. Shi, 2004) with
+// the DIBCO block sizes: each pixel where result and truth differ costs the
+// weighted share of truth pixels in its 5 x 5 neighbourhood that differ from
+// the result's pixel, weights 1 / distance from the centre (0 at the centre)
+// normalised to sum 1 over the whole 5 x 5 block; neighbours outside the page
+// cost nothing. The total is divided by the number of 8 x 8 blocks of the
+// truth (tiled from the top left; the last row and column of blocks may be
+// smaller) that hold both ink and paper; NaN when there is no such block.
+double distanceReciprocalDistortion(const InkMap& result, const InkMap& truth);
+
+// Every measure of one page. Requires result and truth of one size.
+Measures measure(const InkMap& result, const InkMap& truth);
+
+}  // namespace lt_eval
