@@ -13,7 +13,8 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 double ratio(uint64_t part, uint64_t whole) { return whole == 0 ? notANumber : double(part) / double(whole); }
 
-double harmonicMean(double a, double b) { return 2 * a * b / (a + b); }
+// 0 when either is 0 (nothing of the ink found, whatever the precision).
+double harmonicMean(double a, double b) { return a == 0 || b == 0 ? 0.0 : 2 * a * b / (a + b); }
 
 // The 5 x 5 weights of the distortion, normalised: 1 / distance from the
 // centre, 0 at the centre, divided by their sum.
@@ -90,11 +91,12 @@ double distanceReciprocalDistortion(const InkMap& result, const InkMap& truth) {
 Measures measure(const InkMap& result, const InkMap& truth) {
     const Confusion c = confusionOf(result, truth);
     Measures m;
-    const double recall = ratio(c.truePositive, c.truePositive + c.falseNegative);
-    const double precision = ratio(c.truePositive, c.truePositive + c.falsePositive);
-    m.fMeasure = 100 * harmonicMean(recall, precision);
+    // 2 R P / (R + P) = 2 TP / (2 TP + FP + FN), defined whenever either page has ink.
+    const uint64_t twiceFound = 2 * c.truePositive;
+    m.fMeasure = 100 * ratio(twiceFound, twiceFound + c.falsePositive + c.falseNegative);
 
-    const Confusion onSkeleton = confusionOf(result, zhangSuenSkeleton(truth));
+    const double precision = ratio(c.truePositive, c.truePositive + c.falsePositive);
+    const Confusion onSkeleton = confusionOf(result, guoHallSkeleton(truth));
     const double pseudoRecall = ratio(onSkeleton.truePositive, onSkeleton.truePositive + onSkeleton.falseNegative);
     m.pseudoFMeasure = 100 * harmonicMean(pseudoRecall, precision);
 

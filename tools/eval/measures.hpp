@@ -26,11 +26,14 @@ struct Confusion {
 };
 
 // The measures of one page. Percentages are 0 to 100. A measure whose
-// definition divides by zero (a truth without ink, a result without ink) is
-// NaN; that is what it is, and it keeps such pages out of no mean silently.
+// definition divides by zero (a truth without ink and a result without ink,
+// a truth without any mixed block for DRD) is NaN: it is undefined there,
+// and a mean that takes it in is NaN too rather than silently wrong.
 struct Measures {
-    double fMeasure = 0;        // 2 R P / (R + P), R = TP/(TP+FN), P = TP/(TP+FP), in %
-    double pseudoFMeasure = 0;  // as F-measure with R measured on the truth's skeleton, in %
+    double fMeasure = 0;        // 2 R P / (R + P), R = TP/(TP+FN), P = TP/(TP+FP), in %;
+                                // 0 when no ink pixel is found (R = 0)
+    double pseudoFMeasure = 0;  // as F-measure with R measured on the truth's skeleton
+                                // (guoHallSkeleton), in %
     double psnr = 0;            // 10 log10(1 / MSE), MSE the share of differing pixels, in dB;
                                 // +infinity for identical pages
     double drd = 0;             // distance-reciprocal distortion per non-uniform 8 x 8 block of the truth
@@ -40,12 +43,16 @@ struct Measures {
 // Requires result and truth of one size.
 Confusion confusionOf(const InkMap& result, const InkMap& truth);
 
-// The skeleton of the truth's ink by Zhang-Suen thinning (T. Y. Zhang and
-// C. Y. Suen, "A fast parallel algorithm for thinning digital patterns",
-// CACM 1984): subiterations removing south-east then north-west boundary
-// pixels that are neither end points nor bridges, until none is removed.
-// Pixels outside the page count as paper.
-InkMap zhangSuenSkeleton(const InkMap& ink);
+// The skeleton of an ink map by Guo and Hall's parallel thinning (Z. Guo
+// and R. W. Hall, "Parallel thinning with two-subiteration algorithms",
+// CACM 32(3), 1989, algorithm A1, as given by Lam, Lee and Suen's survey of
+// thinning, 1992): two subiterations, each removing at once every ink pixel
+// with exactly one 8-connected ink run around it (C = 1), 2 or 3 by the
+// smaller neighbour count N, and not on the north-east (first) or south-west
+// (second) side test, repeated until nothing changes. Unlike Zhang-Suen's
+// thinning it keeps one pixel of a 2 x 2 square. Pixels outside the page
+// count as paper.
+InkMap guoHallSkeleton(const InkMap& ink);
 
 // Distance-reciprocal distortion (H. Lu, A. C. Kot, Y. Q. Shi, 2004) with
 // the DIBCO block sizes: each pixel where result and truth differ costs the

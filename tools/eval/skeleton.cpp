@@ -1,43 +1,56 @@
-// Zhang-Suen thinning of an ink map; see measures.hpp for the contract.
-#include <utility>
+// Guo-Hall thinning of an ink map; see measures.hpp for the contract.
+#include <cstddef>
 
 #include "measures.hpp"
 
 namespace lt_eval {
 
-InkMap zhangSuenSkeleton(const InkMap& ink) {
+namespace {
+
+// Whether the ink pixel with neighbours x[1] .. x[8] (east, then counter-
+// clockwise: north-east, north, north-west, west, south-west, south,
+// south-east; x[9] is x[1] again) may go in the given subiteration.
+bool removable(const int (&x)[10], bool firstSubiteration) {
+    int crossings = 0;  // C(p): 8-connected ink runs around the pixel
+    for (int i = 1; i <= 4; ++i) crossings += !x[2 * i - 1] && (x[2 * i] || x[2 * i + 1]);
+    if (crossings != 1) return false;
+    int n1 = 0, n2 = 0;
+    for (int k = 1; k <= 4; ++k) {
+        n1 += x[2 * k - 1] || x[2 * k];
+        n2 += x[2 * k] || x[2 * k + 1];
+    }
+    const int n = n1 < n2 ? n1 : n2;
+    if (n < 2 || n > 3) return false;
+    const bool side = firstSubiteration ? ((x[2] || x[3] || !x[8]) && x[1]) : ((x[6] || x[7] || !x[4]) && x[5]);
+    return !side;
+}
+
+}  // namespace
+
+InkMap guoHallSkeleton(const InkMap& ink) {
     InkMap skeleton = ink;
     auto value = [&](int32_t x, int32_t y) -> int {
         return x >= 0 && y >= 0 && x < skeleton.width && y < skeleton.height && skeleton.at(x, y) ? 1 : 0;
     };
-    std::vector<std::size_t> removable;
+    std::vector<std::size_t> going;
     for (bool changed = true; changed;) {
         changed = false;
-        for (int pass = 0; pass < 2; ++pass) {
-            removable.clear();
+        for (const bool first : {true, false}) {
+            going.clear();
             for (int32_t y = 0; y < skeleton.height; ++y) {
                 for (int32_t x = 0; x < skeleton.width; ++x) {
                     if (!skeleton.at(x, y)) continue;
-                    // Neighbours P2 .. P9 clockwise from north.
-                    const int p[8] = {value(x, y - 1),     value(x + 1, y - 1), value(x + 1, y),
-                                      value(x + 1, y + 1), value(x, y + 1),     value(x - 1, y + 1),
-                                      value(x - 1, y),     value(x - 1, y - 1)};
-                    int neighbours = 0, transitions = 0;
-                    for (int i = 0; i < 8; ++i) {
-                        neighbours += p[i];
-                        transitions += p[i] == 0 && p[(i + 1) % 8] == 1;
+                    const int around[10] = {0,
+                                            value(x + 1, y),     value(x + 1, y - 1), value(x, y - 1),
+                                            value(x - 1, y - 1), value(x - 1, y),     value(x - 1, y + 1),
+                                            value(x, y + 1),     value(x + 1, y + 1), value(x + 1, y)};
+                    if (removable(around, first)) {
+                        going.push_back(std::size_t(y) * std::size_t(skeleton.width) + std::size_t(x));
                     }
-                    if (neighbours < 2 || neighbours > 6 || transitions != 1) continue;
-                    // P2 P4 P6 and P4 P6 P8 on the first pass, P2 P4 P8 and
-                    // P2 P6 P8 on the second.
-                    const bool first = pass == 0;
-                    const int a = first ? p[0] * p[2] * p[4] : p[0] * p[2] * p[6];
-                    const int b = first ? p[2] * p[4] * p[6] : p[0] * p[4] * p[6];
-                    if (a == 0 && b == 0) removable.push_back(std::size_t(y) * std::size_t(skeleton.width) + std::size_t(x));
                 }
             }
-            for (std::size_t i : removable) skeleton.ink[i] = 0;
-            changed = changed || !removable.empty();
+            for (std::size_t i : going) skeleton.ink[i] = 0;
+            changed = changed || !going.empty();
         }
     }
     return skeleton;
