@@ -118,8 +118,9 @@ TEST(ToolPaths, BothPathsGiveTheSamePixelsOnAPageWithFlatRegions) {
             std::vector<std::vector<uint8_t>> outputs;
             for (const char* path : {"direct", "integral"}) {
                 const std::string out = folder.path(std::string(path) + window + minOffset + ".pgm");
-                const ToolRun run = runTool(folder, {folder.path("page.pgm"), "-o", out, "-q", "-k", "-0.2",
-                                                     "--min-offset", minOffset, "--window", window, "--path", path});
+                const ToolRun run =
+                    runTool(folder, {folder.path("page.pgm"), "-o", out, "-q", "--method", "niblack", "-k", "-0.2",
+                                     "--min-offset", minOffset, "--window", window, "--path", path});
                 ASSERT_EQ(run.exitCode, 0) << run.errors;
                 outputs.push_back(readOne(out).pixels);
             }
