@@ -1,0 +1,268 @@
+// The certified decision of the direct kernels: most pixels decided in
+// binary32 lanes (8 with AVX2, 16 with AVX-512), each verdict proven to be
+// the one the exact decision (direct_decision.hpp) reaches, and the few
+// lanes too near their boundary for that proof flagged unsure, for the
+// caller to decide with the exact double steps. Written once over a float
+// lanes type V (certified_lanes_*.hpp).
+//
+// Inputs per lane, exact integers: the pixel count n (>= 1; pixels, or
+// included pixels under a mask), the window sum S, the square sum Q, the
+// centre pixel p. The lanes form
+//   d = n * p - S                 (n times the pixel's distance from the mean)
+//   R = Q - 2 p S + n p^2 = sum (q - p)^2 over the neighbourhood, >= 0,
+// and use V = n Q - S^2 = n R - d^2 to rewrite each comparison of the exact
+// decision into two sums of non-negative products, so that neither side
+// cancels and each is known in floats to a small relative error.
+//
+// ---- Range (localThresh_certifiedCovers) -----------------------------------------
+//   every neighbourhood of the call has n <= 66051 (e.g. windows up to
+//   257 x 257): then 0 <= S, |d| <= 255 n < 2^24.01 and 0 <= Q, R <= 65025 n
+//   < 2^32 are exact in 32-bit lanes (R modulo 2^32 is R), and the exact
+//   decision's V = double(Q) * n - double(S^2) is exact (both < 2^53);
+//   k finite with 2^-16 <= |k| <= 2^16; Niblack minOffset 0 .. 255.
+// Outside it the exact kernels decide the whole call.
+//
+// ---- Proof of the bound -------------------------------------------------------------
+// u = 2^-24 (binary32 unit roundoff), e = 2^-53 (binary64). kappa is the
+// exact decision's |kk| (a double); kappa32 = float(kappa).
+//
+// 1. Every float operation here acts on values in the normal range or on
+//    exact zeros: with the range above, every side below is < 2^117 (< 2^128
+//    with the margin), every non-zero product >= 2^-46 * 1, and a non-zero
+//    Sauvola Lmin >= 2^-61 (it is a difference of floats >= 2^-38), so
+//    Lmin^2 >= 2^-122. Hence each operation returns exact * (1 + t) with
+//    |t| <= u, integers below 2^24 convert exactly, and a value formed by m
+//    such roundings from exact inputs lies within gamma_m = m u / (1 - m u)
+//    of its real value, relative. Zeros stay exact zeros.
+// 2. Rounding counts of the float sides (each conversion of d, S, R, kappa
+//    counted as a rounding even where it is exact):
+//      Niblack  A  = d^2 (n - 1 + kappa n)          7    B  = kappa n^2 R    5
+//               A4 = (n - 1) n mo^2 + kappa d^2     6    B4 = kappa n R      4
+//      Sauvola  Xlow/Xhigh = Lmin^2 P + G (Lmax)   10    Y = kappa S^2 n R   8
+//                 P = (n - 1) n, G = kappa S^2 d^2
+//    so every side Z satisfies |Zf - Z| <= gamma_10 Z < 10.01 u Z.
+// 3. The margin test. With lambda = 1 + 2^-19 = 1 + 32u (exact in binary32):
+//    Z1f >= fl(lambda Z2f) implies Z1 >= Z2 (1 + rho) with
+//    1 + rho = lambda (1 - u)(1 - gamma_10)/(1 + gamma_10) >= 1 + 10u, since
+//    fl(lambda Z2f) >= lambda Z2f (1 - u). Likewise Z1f > fl(lambda Z2f)
+//    implies Z1 > Z2 (1 + rho) or, when Z2f = 0, Z1 > 0 = Z2.
+// 4. What it proves of the exact decision. Each exact comparison is of
+//    doubles xd and yd that round reals x, y >= 0 with at most 2 (x) and 3
+//    (y) roundings, and the float sides are X = x + g, Y = y + g for one
+//    g >= 0, so X - Y = x - y, x <= X, y <= Y:
+//      Niblack formula  x = d^2 (n - 1), y = kappa V n,   g = kappa n d^2;
+//      Niblack offset   x = (n - 1) n mo^2 (exact), y = kappa V, g = kappa d^2;
+//      Sauvola formula  x = L^2 (n - 1) n, y = V kappa S^2, g = kappa S^2 d^2,
+//        with L the exact decision's double L = fl(fl(S k) + d).
+//    If X >= Y (1 + rho) > 0 then x - y >= rho/(1 + rho) X >= rho/(2 (1 +
+//    rho)) (x + y) > 4.9u (x + y) > 3.01e (x + y), so xd > yd; if Y = 0 then
+//    y = 0, yd = 0 <= xd. Symmetrically for Y >= X (1 + rho). The exact
+//    decision's ties (xd = yd) therefore never meet a certain verdict except
+//    when both are exact zeros, which the non-strict tests decide as it does.
+//    For k < 0 the exact decision compares -xd with -yd (round to nearest
+//    is symmetric), so the verdicts swap.
+// 5. Sauvola's L. |Lf - L| <= 4.002u |S k| + 2.002u |d|: the float S k has 3
+//    roundings, d one, the sum one; the double L is within 2.001e |S k| +
+//    1.001e |d| of S k + d. EL = 2^-21 fl(|fl(S k)| + |d|) (the scaling is
+//    exact) is >= 7.99u (|S k| + |d|), so |L - Lf| <= EL and
+//    Lmin = max(0, |Lf| - EL) <= |L| <= |Lf| + EL = Lmax. The sign tests
+//    Lf >= EL (then L >= 0) and Lf < -EL (then L < 0) are exact float
+//    comparisons; x lies between Lmin^2 P and Lmax^2 P, which step 2 counts
+//    with the rounding of the subtraction and addition.
+// 6. Sign tests on d and the offset's d >= +-mo n are exact in 32-bit lanes
+//    (|mo n| <= 255 * 66051 < 2^31).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "frame/kernel_target.hpp"
+
+namespace localThresh_certified {
+inline namespace LOCALTHRESH_KERNEL_TAG {
+
+// The largest neighbourhood the certified decision covers.
+constexpr int64_t largestNeighbourhood = 66051;
+
+// lambda of the proof: 1 + 2^-19.
+constexpr float margin = 1.0f + 0x1p-19f;
+
+// Whether the certified decision covers a call of this mode (0 Niblack, 1
+// Sauvola), k, minOffset and largest neighbourhood (pixels).
+inline bool covers(uint32_t mode, double k, int32_t minOffset, int64_t largestN) {
+    const double size = std::fabs(k);
+    const bool kInRange = size >= 0x1p-16 && size <= 0x1p16;  // false for NaN
+    const bool offsetInRange = mode != 0 || (minOffset >= 0 && minOffset <= 255);
+    return mode <= 1 && kInRange && offsetInRange && largestN >= 1 && largestN <= largestNeighbourhood;
+}
+
+// Per lane: whether the pixel is high, and whether that verdict is unproven
+// (then high is meaningless and the exact decision must decide).
+template <class V>
+struct Verdict {
+    typename V::Mask high;
+    typename V::Mask unsure;
+};
+
+// d = n p - S and R = Q + p (d - S), exact modulo 2^32 and so exact in range.
+template <class V>
+struct Distances {
+    typename V::Words d;
+    typename V::Words r;
+};
+
+template <class V>
+Distances<V> distancesOf(typename V::Words n, typename V::Words S, typename V::Words Q,
+                         typename V::Words p) {
+    const typename V::Words d = V::sub(V::mul(n, p), S);
+    return Distances<V>{d, V::add(Q, V::mul(p, V::sub(d, S)))};
+}
+
+// Z1f >= fl(lambda Z2f): Z1 certainly at or above Z2 (step 3).
+template <class V>
+typename V::Mask clearlyAtLeast(typename V::Floats z1, typename V::Floats z2) {
+    return V::greaterEqual(z1, V::mul(z2, V::floats(margin)));
+}
+// Z1f > fl(lambda Z2f): Z1 certainly above Z2.
+template <class V>
+typename V::Mask clearlyAbove(typename V::Floats z1, typename V::Floats z2) {
+    return V::greater(z1, V::mul(z2, V::floats(margin)));
+}
+
+// The verdict of the exact decision's last comparison (x >= y for k > 0,
+// x <= y for k < 0, proof step 4) from the float sides X and Y.
+template <class V>
+Verdict<V> formulaVerdict(bool kPositive, typename V::Floats xLow, typename V::Floats xHigh,
+                          typename V::Floats y) {
+    const typename V::Mask high = kPositive ? clearlyAtLeast<V>(xLow, y) : clearlyAtLeast<V>(y, xHigh);
+    const typename V::Mask low = kPositive ? clearlyAbove<V>(y, xHigh) : clearlyAbove<V>(xLow, y);
+    return Verdict<V>{high, V::butNot(V::all(true), V::either(high, low))};
+}
+
+// Mode 0: as localThresh_directNiblackHigh. Offset: whether minOffset > 0
+// (with 0 the offset test never decides and is left out).
+template <class V, bool Offset>
+class Niblack {
+public:
+    using Words = typename V::Words;
+    using Floats = typename V::Floats;
+    using Mask = typename V::Mask;
+
+    // k and kk as in localThreshDirectFactors; requires covers().
+    Niblack(double k, double kk, int32_t minOffset)
+        : kPositive_(k > 0), kappa_(V::floats(float(std::fabs(kk)))),
+          offsetSquare_(V::floats(float(minOffset * minOffset))),
+          offset_(V::words(k > 0 ? minOffset : -minOffset)) {}
+
+    Verdict<V> decide(Words n, Words S, Words Q, Words p) const {
+        const Distances<V> dr = distancesOf<V>(n, S, Q, p);
+        // k > 0 and d < 0: low; k < 0 and d >= 0: high.
+        const Mask negative = V::less(dr.d, V::words(0));
+        const Mask signDecides = kPositive_ ? negative : V::butNot(V::all(true), negative);
+
+        const Floats nf = V::fromSigned(n);
+        const Floats nLess1 = V::fromSigned(V::sub(n, V::words(1)));
+        const Floats df = V::fromSigned(dr.d);
+        const Floats d2 = V::mul(df, df);
+        const Floats rf = V::fromUnsigned(dr.r);
+        const Floats a = V::mul(d2, V::add(nLess1, V::mul(kappa_, nf)));
+        const Floats b = V::mul(V::mul(kappa_, V::mul(nf, nf)), rf);
+        Verdict<V> v = formulaVerdict<V>(kPositive_, a, a, b);
+        if constexpr (Offset) {
+            const Floats a4 = V::add(V::mul(V::mul(nLess1, nf), offsetSquare_), V::mul(kappa_, d2));
+            const Floats b4 = V::mul(V::mul(kappa_, nf), rf);
+            const Mask offsetDecides = clearlyAbove<V>(a4, b4);
+            const Mask offsetPasses = clearlyAtLeast<V>(b4, a4);
+            // d >= offset * n, exact.
+            const Mask offsetHigh = V::butNot(V::all(true), V::less(dr.d, V::mul(offset_, n)));
+            v.high = V::select(offsetDecides, offsetHigh, v.high);
+            v.unsure = V::butNot(V::either(v.unsure, V::butNot(V::all(true), offsetPasses)),
+                                 offsetDecides);
+        }
+        v.high = V::select(signDecides, V::all(!kPositive_), v.high);
+        v.unsure = V::butNot(v.unsure, signDecides);
+        return v;
+    }
+
+private:
+    bool kPositive_;
+    Floats kappa_;
+    Floats offsetSquare_;
+    Words offset_;
+};
+
+// Mode 1: as localThresh_directSauvolaHigh.
+template <class V>
+class Sauvola {
+public:
+    using Words = typename V::Words;
+    using Floats = typename V::Floats;
+    using Mask = typename V::Mask;
+
+    // k and kk as in localThreshDirectFactors; requires covers().
+    Sauvola(double k, double kk)
+        : kPositive_(k > 0), k_(V::floats(float(k))), kappa_(V::floats(float(std::fabs(kk)))) {}
+
+    Verdict<V> decide(Words n, Words S, Words Q, Words p) const {
+        const Distances<V> dr = distancesOf<V>(n, S, Q, p);
+        const Floats sf = V::fromSigned(S);
+        const Floats df = V::fromSigned(dr.d);
+        const Floats sk = V::mul(sf, k_);
+        const Floats l = V::add(sk, df);
+        const Floats bound = V::mul(V::add(V::abs(sk), V::abs(df)), V::floats(0x1p-21f));
+        // L >= 0 with k < 0: high; L < 0 with k > 0: low (step 5).
+        const Mask nonNegative = V::greaterEqual(l, bound);
+        const Mask negative = V::greater(V::negate(l), bound);
+        const Mask signDecides = kPositive_ ? negative : nonNegative;
+        const Mask signKnown = V::either(nonNegative, negative);
+
+        const Floats size = V::abs(l);
+        const Floats lMin = V::atLeastZero(V::sub(size, bound));
+        const Floats lMax = V::add(size, bound);
+        const Floats nf = V::fromSigned(n);
+        const Floats pairs = V::mul(V::fromSigned(V::sub(n, V::words(1))), nf);
+        const Floats kappaS2 = V::mul(kappa_, V::mul(sf, sf));
+        const Floats g = V::mul(kappaS2, V::mul(df, df));
+        const Floats xLow = V::add(V::mul(V::mul(lMin, lMin), pairs), g);
+        const Floats xHigh = V::add(V::mul(V::mul(lMax, lMax), pairs), g);
+        const Floats y = V::mul(kappaS2, V::mul(nf, V::fromUnsigned(dr.r)));
+        Verdict<V> v = formulaVerdict<V>(kPositive_, xLow, xHigh, y);
+        v.high = V::select(signDecides, V::all(!kPositive_), v.high);
+        v.unsure = V::select(signDecides, V::all(false), V::either(v.unsure, V::butNot(V::all(true), signKnown)));
+        return v;
+    }
+
+private:
+    bool kPositive_;
+    Floats k_;
+    Floats kappa_;
+};
+
+// The final high mask: the verdict where sure, exact(n, S, Q, p) (scalar
+// integers, true: high) for each unsure lane among wanted (lanes whose
+// result is used; others may hold any values).
+template <class V, class Exact>
+typename V::Mask resolve(const Verdict<V>& v, typename V::Mask wanted, typename V::Words n,
+                         typename V::Words S, typename V::Words Q, typename V::Words p,
+                         const Exact& exact) {
+    uint32_t unsure = V::bits(V::both(v.unsure, wanted));
+    if (unsure == 0) {
+        return v.high;
+    }
+    int32_t ns[V::count], sums[V::count], squares[V::count], pixels[V::count];
+    V::store(ns, n);
+    V::store(sums, S);
+    V::store(squares, Q);
+    V::store(pixels, p);
+    uint32_t high = V::bits(v.high) & ~unsure;
+    for (; unsure != 0; unsure &= unsure - 1) {
+        const int32_t lane = __builtin_ctz(unsure);
+        if (exact(ns[lane], sums[lane], uint32_t(squares[lane]), pixels[lane])) {
+            high |= 1u << lane;
+        }
+    }
+    return V::fromBits(high);
+}
+
+}  // inline namespace LOCALTHRESH_KERNEL_TAG
+}  // namespace localThresh_certified

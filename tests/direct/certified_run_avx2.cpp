@@ -1,0 +1,11 @@
+#define LOCALTHRESH_KERNEL_TARGET_AVX2
+#include "certified_run_body.hpp"
+#include "direct/certified_lanes_avx2.hpp"
+
+namespace lt_certified {
+
+void runAvx2(const Call& call, const Stats* pixels, std::size_t count, Verdict* out) {
+    runLanes<localThresh_certified::Avx2FloatLanes>(call, pixels, count, out);
+}
+
+}  // namespace lt_certified

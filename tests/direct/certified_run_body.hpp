@@ -1,0 +1,44 @@
+// The body of one lane target's runner (certified_runs.hpp): groups of
+// V::count pixels, the last group padded with copies of its first pixel.
+#pragma once
+
+#include "certified_runs.hpp"
+#include "direct/certified_decision.hpp"
+
+namespace lt_certified {
+
+template <class V, class Decision>
+void runWith(const Decision& decision, const Stats* pixels, std::size_t count, Verdict* out) {
+    for (std::size_t i = 0; i < count; i += V::count) {
+        int32_t n[V::count], s[V::count], q[V::count], p[V::count];
+        for (int32_t lane = 0; lane < V::count; ++lane) {
+            const std::size_t at = i + std::size_t(lane);
+            const Stats& st = pixels[at < count ? at : i];
+            n[lane] = st.n;
+            s[lane] = st.sum;
+            q[lane] = int32_t(st.squareSum);
+            p[lane] = st.pixel;
+        }
+        const auto v = decision.decide(V::load(n), V::load(s), V::load(q), V::load(p));
+        const uint32_t high = V::bits(v.high), unsure = V::bits(v.unsure);
+        for (int32_t lane = 0; lane < V::count && i + std::size_t(lane) < count; ++lane) {
+            out[i + std::size_t(lane)] = (unsure >> lane) & 1u ? Verdict::unsure
+                                         : (high >> lane) & 1u ? Verdict::high
+                                                               : Verdict::low;
+        }
+    }
+}
+
+template <class V>
+void runLanes(const Call& call, const Stats* pixels, std::size_t count, Verdict* out) {
+    namespace c = localThresh_certified;
+    if (call.mode == 1) {
+        return runWith<V>(c::Sauvola<V>(call.k, call.kk), pixels, count, out);
+    }
+    if (call.minOffset > 0) {
+        return runWith<V>(c::Niblack<V, true>(call.k, call.kk, call.minOffset), pixels, count, out);
+    }
+    return runWith<V>(c::Niblack<V, false>(call.k, call.kk, call.minOffset), pixels, count, out);
+}
+
+}  // namespace lt_certified

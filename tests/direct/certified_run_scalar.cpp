@@ -1,0 +1,26 @@
+#include "certified_run_body.hpp"
+#include "direct/certified_lanes_scalar.hpp"
+
+namespace lt_certified {
+
+void runScalar(const Call& call, const Stats* pixels, std::size_t count, Verdict* out) {
+    runLanes<localThresh_certified::ScalarFloatLanes>(call, pixels, count, out);
+}
+
+std::vector<LaneTarget> laneTargets() {
+    std::vector<LaneTarget> targets{{"scalar", runScalar}};
+#if defined(LOCALTHRESH_TEST_AVX2)
+    if (__builtin_cpu_supports("avx2")) {
+        targets.push_back({"avx2", runAvx2});
+    }
+#endif
+#if defined(LOCALTHRESH_TEST_AVX512)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl")) {
+        targets.push_back({"avx512", runAvx512});
+    }
+#endif
+    return targets;
+}
+
+}  // namespace lt_certified
