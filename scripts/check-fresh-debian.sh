@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Tries the project as a new user would: on a minimal, freshly made Debian
 # bookworm root, with nothing in it but what the project's own scripts
-# install, clones the current main and runs .ci/run there. Prints the outcome
-# and how long it took. Slow (the whole test suite, after installing every
-# package it needs); not part of the test command.
+# install, clones the current main and runs .ci/run there, then the README's
+# scripts/build.sh. Prints the outcome and how long it took. Slow (the whole
+# test suite, after installing every package it needs); not part of the test
+# command.
 #
 #   sudo scripts/check-fresh-debian.sh [BRANCH]     (default: main)
 #
@@ -86,12 +87,25 @@ mount_into_root sys -t sysfs sysfs
 mount_into_root dev --rbind /dev
 mount --make-rslave "$root/dev"
 
+# Runs a command in the clone inside the root, with a clean environment as
+# CI has it; its output is appended to the log.
+in_root() {
+  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI=true LOCALTHRESH_JOBS="$jobs" \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    bash -c "cd /root/localthresh && $1" </dev/null >>"$log" 2>&1
+}
+
 echo "running .ci/run on $branch ($commit) in a fresh bookworm root; log: $log"
+: >"$log"
 set +e
-chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI=true LOCALTHRESH_JOBS="$jobs" \
-  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  bash -c 'cd /root/localthresh && bash .ci/run' </dev/null >"$log" 2>&1
+in_root 'bash .ci/run'
 status=$?
+build_status=skipped
+if [ "$status" -eq 0 ]; then
+  echo "=== scripts/build.sh" >>"$log"
+  in_root 'scripts/build.sh'
+  build_status=$?
+fi
 set -e
 unmount_all
 
@@ -100,9 +114,13 @@ took=$(printf '%dm%02ds' $((elapsed / 60)) $((elapsed % 60)))
 echo "--- last lines of the log ---"
 tail -n 15 "$log"
 echo "-----------------------------"
-if [ "$status" -eq 0 ]; then
-  echo "fresh bookworm: .ci/run PASSED on $branch ($commit) in $took"
-else
-  echo "fresh bookworm: .ci/run FAILED (exit $status) on $branch ($commit) after $took; log: $log"
+if [ "$status" -eq 0 ] && [ "$build_status" -eq 0 ]; then
+  echo "fresh bookworm: .ci/run and scripts/build.sh PASSED on $branch ($commit) in $took"
+  exit 0
+elif [ "$status" -eq 0 ]; then
+  echo "fresh bookworm: .ci/run passed, scripts/build.sh FAILED (exit $build_status)" \
+       "on $branch ($commit) after $took; log: $log"
+  exit "$build_status"
 fi
+echo "fresh bookworm: .ci/run FAILED (exit $status) on $branch ($commit) after $took; log: $log"
 exit "$status"
