@@ -306,6 +306,60 @@ LOCALTHRESH_API int32_t xip_localThresh_binarizeImage8(const ximg_imageConst* so
                                                        const localThreshParams* params,
                                                        ximg_image* destination);
 
+/* ---- Kernel targets ---------------------------------------------------------------- */
+
+/*
+ * Every kernel has a scalar implementation and, where the build and the CPU
+ * allow, vector ones (AVX2, AVX-512) that give the same bytes. A call runs
+ * the target forced on its thread (localthresh_forceTarget), else the
+ * process's choice: the environment variable LOCALTHRESH_TARGET =
+ * scalar|avx2|avx512|best, read once at the first call (an unknown name, or
+ * one this build or CPU cannot run, is reported once on standard error and
+ * best is used), else the best available. A part of the library without a
+ * kernel of the asked target runs the best one it has below it, and a call
+ * beyond a vector kernel's limits (for instance a direct neighbourhood of
+ * more than 8,421,504 pixels) runs the scalar one; localthresh_lastTarget
+ * tells which ran.
+ */
+#define localthresh_targetBest (-1)
+#define localthresh_targetScalar 0
+#define localthresh_targetAvx2 1
+#define localthresh_targetAvx512 2
+
+/* A target that this build does not hold or this CPU does not run. */
+#define localthresh_errUnknownTarget LOCALTHRESH_STATUS_(0x1070)
+
+/* 0 when the target can run here; localthresh_errUnknownTarget otherwise
+ * (localthresh_targetBest always can). */
+LOCALTHRESH_API int32_t localthresh_testTarget(int32_t target);
+
+/* Forces the target for later calls on the calling thread only;
+ * localthresh_targetBest returns the thread to the process's choice.
+ * Returns 0, or localthresh_errUnknownTarget with nothing changed. */
+LOCALTHRESH_API int32_t localthresh_forceTarget(int32_t target);
+
+/* The target of the last kernel that ran on the calling thread
+ * (localthresh_targetScalar, ...Avx2 or ...Avx512), or localthresh_targetBest
+ * when none has run on it yet. Never fails. */
+LOCALTHRESH_API int32_t localthresh_lastTarget(void);
+
+/* "scalar", "avx2", "avx512" or "best"; NULL for any other value. */
+LOCALTHRESH_API const char* localthresh_targetName(int32_t target);
+
+/* ---- Version ---------------------------------------------------------------------- */
+
+#define LOCALTHRESH_VERSION_MAJOR 0
+#define LOCALTHRESH_VERSION_MINOR 1
+#define LOCALTHRESH_VERSION_PATCH 0
+/* The version of this header as one number: major * 10000 + minor * 100 + patch. */
+#define LOCALTHRESH_VERSION \
+    (LOCALTHRESH_VERSION_MAJOR * 10000 + LOCALTHRESH_VERSION_MINOR * 100 + LOCALTHRESH_VERSION_PATCH)
+
+/* The version of the library itself, in the form of LOCALTHRESH_VERSION, so
+ * that a program can tell whether it runs with the library of its header.
+ * Never fails. */
+LOCALTHRESH_API int32_t localthresh_version(void);
+
 #ifdef __cplusplus
 }
 #endif

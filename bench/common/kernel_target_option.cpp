@@ -4,33 +4,40 @@
 #include <optional>
 #include <string_view>
 
-#include "frame/cpu_targets.hpp"
+#include "localthresh.h"
 
 namespace lt_bench {
 
 namespace {
 
 constexpr std::string_view prefix = "--target=";
+constexpr int32_t targets[] = {localthresh_targetScalar, localthresh_targetAvx2,
+                               localthresh_targetAvx512};
 
 bool forcedByOption = false;
 
 std::string availableList() {
     std::string list;
-    for (const localThreshTarget t : localThresh_availableTargets()) {
-        list += (list.empty() ? "" : ", ") + std::string(localThresh_targetName(t));
+    for (const int32_t t : targets) {
+        if (localthresh_testTarget(t) == 0) {
+            list += (list.empty() ? "" : ", ") + std::string(localthresh_targetName(t));
+        }
     }
     return list;
 }
 
 // The available target called name, if any.
-std::optional<localThreshTarget> availableNamed(std::string_view name) {
-    for (const localThreshTarget t : localThresh_availableTargets()) {
-        if (name == localThresh_targetName(t)) {
+std::optional<int32_t> availableNamed(std::string_view name) {
+    for (const int32_t t : targets) {
+        if (localthresh_testTarget(t) == 0 && name == localthresh_targetName(t)) {
             return t;
         }
     }
     return std::nullopt;
 }
+
+// The target forced by --target, if any.
+int32_t forcedTarget = localthresh_targetBest;
 
 }  // namespace
 
@@ -50,20 +57,25 @@ bool applyTargetOption(int* argc, char** argv, std::string* error) {
     if (!requested || *requested == "best") {
         return true;
     }
-    const std::optional<localThreshTarget> target = availableNamed(*requested);
+    const std::optional<int32_t> target = availableNamed(*requested);
     if (!target) {
         *error = "kernel target '" + std::string(*requested) +
                  "' is not available; choose one of: best, " + availableList();
         return false;
     }
-    forcedByOption = localThresh_forceTarget(*target);
+    forcedByOption = localthresh_forceTarget(*target) == 0;
+    forcedTarget = *target;
     return forcedByOption;
 }
 
 std::string kernelTargetStatement() {
-    return std::string("kernel target ") + localThresh_targetName(localThresh_activeTarget()) +
-           (forcedByOption ? " (forced by --target)" : " (the best available)") +
-           "; available: " + availableList();
+    const char* asked = forcedByOption ? localthresh_targetName(forcedTarget) : nullptr;
+    const int32_t last = localthresh_lastTarget();
+    const std::string ran =
+        last == localthresh_targetBest ? "" : std::string(", last call ran ") + localthresh_targetName(last);
+    return std::string("kernel target ") + (asked != nullptr ? asked : "best") +
+           (forcedByOption ? " (forced by --target)" : " (LOCALTHRESH_TARGET or the best available)") +
+           ran + "; available: " + availableList();
 }
 
 }  // namespace lt_bench

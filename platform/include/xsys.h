@@ -7,8 +7,9 @@
  *
  *     xsys_cleanupRecord records[2];
  *     uint32_t count = 0;
+ *     void* a = NULL;
  *     int32_t status = xsys_memory_allocClear_internal(bytes, &a);
- *     if (status >= 0) { xsys_cleanup_register(records, &count, &a); ...
+ *     if (status >= 0) { xsys_cleanup_registerMemory(records, &count, &a); ...
  *     ...
  *     xsys_cleanupExecute_(records, &count, &status, xsys_cleanupAll);
  *     return status;

@@ -16,9 +16,9 @@
  * common width and height of at least 1, and a destination sharing no memory
  * with the source (source rows are read again as they leave the range).
  *
- * Runs the active instruction-set target's kernel (target_kernels.hpp,
- * where the vector kernels' scratch and bound are given); described here is
- * the scalar one.
+ * Runs the kernel of the target the dispatch picks (dispatch.cpp;
+ * target_kernels.hpp gives the vector kernels' scratch and bound);
+ * described here is the scalar one.
  * Scratch, zero-filled, in this order: column sums (W + 1 x uint64), column
  * square sums (W + 1 x uint64), a zero row (W bytes) standing for absent
  * rows. Column sums are 64-bit rather than 32-bit so that a column taller

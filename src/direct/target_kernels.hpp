@@ -1,27 +1,47 @@
-// The direct kernels of each implementation. The entries call
-// localThresh_directKernel / localThresh_directMaskedKernel
-// (direct_kernels.hpp), which pick one of these per call.
+// The direct kernels of each implementation, and the one record they all
+// receive. The entries call localThresh_directKernel /
+// localThresh_directMaskedKernel (direct_kernels.hpp), whose dispatch
+// (dispatch.cpp) computes the call's geometry and factors once and picks
+// one of these per call.
 #pragma once
 
 #include <cstdint>
 
+#include "direct/direct_decision.hpp"
 #include "direct/direct_traversal.hpp"
 #include "direct/vector_call.hpp"
 #include "localthresh.h"
 #include "ximg.h"
 
-// The scalar kernels: always built, the reference and the fallback. Same
-// contracts as localThresh_directKernel / localThresh_directMaskedKernel.
-int32_t localThresh_scalarDirectKernel(const ximg_windowConst* source,
-                                       const localThreshParams* params,
-                                       const ximg_window* destination);
-int32_t localThresh_scalarDirectMaskedKernel(const ximg_windowConst* source,
+// One call of a direct kernel: the entry's cut views, all of one width and
+// height of at least 1, and the call's fixed quantities.
+struct localThreshDirectCall {
+    const ximg_windowConst* source;
+    const ximg_windowConst* mask;  // null: unmasked
+    const localThreshParams* params;
+    const ximg_window* destination;
+    localThreshDirectGeometry geometry;  // localThresh_directGeometry(*source, *params)
+    localThreshDirectFactors factors;    // localThresh_directFactors(*params)
+};
+
+// The call record of the views and record given.
+localThreshDirectCall localThresh_directCall(const ximg_windowConst* source,
                                              const ximg_windowConst* mask,
                                              const localThreshParams* params,
                                              const ximg_window* destination);
 
-// A vector sweep: one target's whole binarization of a prepared call.
-using localThreshDirectVectorSweep = void (*)(const localThreshDirectVectorCall& call);
+// One target's pair, with the contracts of localThresh_directKernel
+// (plain, call.mask null) and localThresh_directMaskedKernel (masked).
+struct localThreshDirectKernels {
+    int32_t (*plain)(const localThreshDirectCall& call);
+    int32_t (*masked)(const localThreshDirectCall& call);
+};
+
+// Always built: the reference and the fallback.
+extern const localThreshDirectKernels localThresh_scalarDirectKernels;
+#if defined(LOCALTHRESH_HAVE_AVX2)
+extern const localThreshDirectKernels localThresh_avx2DirectKernels;
+#endif
 
 /*
  * The bound of the vector kernels. They keep a window's sum S, its pixel
@@ -40,17 +60,17 @@ inline bool localThresh_vectorDirectFits(const localThreshDirectGeometry& g) {
     return 255 * largest < (int64_t(1) << 31);
 }
 
+// A vector sweep: one target's whole binarization of a prepared call.
+using localThreshDirectVectorSweep = void (*)(const localThreshDirectVectorCall& call);
+
 /*
- * Runs sweep over source (and mask, when not null) into destination: takes
- * the vector scratch from the system layer in the order of the scalar
- * kernels (column sums W + 2rx + 8 x uint32, column square sums the same
- * count x uint64, with a mask column counts the same count x uint32, then a
- * zero row of W bytes: about 13 bytes per column, 17 with a mask, plus 16
- * or 20 per window column), fills the call and releases the scratch.
- * Requires what localThresh_directKernel / localThresh_directMaskedKernel
+ * Runs sweep over the call: takes the vector scratch from the system layer
+ * in the order of the scalar kernels (column sums W + 2rx + 8 x uint32,
+ * column square sums the same count x uint64, with a mask column counts the
+ * same count x uint32, then a zero row of W bytes: about 13 bytes per
+ * column, 17 with a mask, plus 16 or 20 per window column), fills the
+ * sweep's record and releases the scratch. Requires what the kernels
  * require and localThresh_vectorDirectFits. Returns as they do.
  */
 int32_t localThresh_vectorDirectKernel(localThreshDirectVectorSweep sweep,
-                                       const ximg_windowConst* source, const ximg_windowConst* mask,
-                                       const localThreshParams* params,
-                                       const ximg_window* destination);
+                                       const localThreshDirectCall& call);

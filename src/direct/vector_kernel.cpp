@@ -1,7 +1,7 @@
-// The scalar side of the vector direct kernels: scratch and the call record.
+// The scalar side of the vector direct kernels: scratch and the sweep's
+// record, and each vector target's kernel pair.
 #include <cassert>
 
-#include "direct/direct_decision.hpp"
 #include "direct/direct_scratch.hpp"
 #include "direct/target_kernels.hpp"
 
@@ -9,14 +9,21 @@ namespace {
 
 const uint8_t* firstByte(const ximg_windowConst& view) { return static_cast<const uint8_t*>(view.pixels); }
 
+#if defined(LOCALTHRESH_HAVE_AVX2)
+int32_t avx2Kernel(const localThreshDirectCall& call) {
+    return localThresh_vectorDirectKernel(localThresh_avx2DirectSweep, call);
+}
+#endif
+
 }  // namespace
 
 int32_t localThresh_vectorDirectKernel(localThreshDirectVectorSweep sweep,
-                                       const ximg_windowConst* source, const ximg_windowConst* mask,
-                                       const localThreshParams* params,
-                                       const ximg_window* destination) {
-    assert(source->width == destination->width && source->height == destination->height);
-    const localThreshDirectGeometry geometry = localThresh_directGeometry(*source, *params);
+                                       const localThreshDirectCall& call) {
+    const ximg_windowConst& source = *call.source;
+    const ximg_windowConst* mask = call.mask;
+    const localThreshParams& params = *call.params;
+    const localThreshDirectGeometry& geometry = call.geometry;
+    assert(source.width == call.destination->width && source.height == call.destination->height);
     assert(localThresh_vectorDirectFits(geometry));
     const uint64_t columns = localThresh_vectorColumnCount(geometry.width, geometry.rx);
     const uint64_t width = uint64_t(geometry.width);
@@ -29,31 +36,34 @@ int32_t localThresh_vectorDirectKernel(localThreshDirectVectorSweep sweep,
     localThreshScratch scratch;
     int32_t status = localThresh_allocateScratch(&scratch, byteCounts);
     if (status >= 0) {
-        const localThreshDirectFactors factors = localThresh_directFactors(*params);
         const int32_t left = geometry.rx + 1;  // column 0 within each column row
-        localThreshDirectVectorCall call{};
-        call.source = firstByte(*source);
-        call.sourceStride = source->stride;
-        call.mask = mask != nullptr ? firstByte(*mask) : nullptr;
-        call.maskStride = mask != nullptr ? mask->stride : 0;
-        call.destination = static_cast<uint8_t*>(destination->pixels);
-        call.destinationStride = destination->stride;
-        call.width = geometry.width;
-        call.height = geometry.height;
-        call.rx = geometry.rx;
-        call.ry = geometry.ry;
-        call.mode = params->mode;
-        call.k = factors.k;
-        call.kk = factors.kk;
-        call.minOffset = factors.minOffset;
-        call.highValue = params->highValue;
-        call.lowValue = params->lowValue;
-        call.maskedOutValue = params->maskedOutValue;
-        call.columnSums = static_cast<uint32_t*>(scratch.blocks[0]) + left;
-        call.columnSquareSums = static_cast<uint64_t*>(scratch.blocks[1]) + left;
-        call.columnCounts = mask != nullptr ? static_cast<uint32_t*>(scratch.blocks[2]) + left : nullptr;
-        call.zeroRow = static_cast<const uint8_t*>(scratch.blocks[byteCounts.size() - 1]);
-        sweep(call);
+        localThreshDirectVectorCall v{};
+        v.source = firstByte(source);
+        v.sourceStride = source.stride;
+        v.mask = mask != nullptr ? firstByte(*mask) : nullptr;
+        v.maskStride = mask != nullptr ? mask->stride : 0;
+        v.destination = static_cast<uint8_t*>(call.destination->pixels);
+        v.destinationStride = call.destination->stride;
+        v.width = geometry.width;
+        v.height = geometry.height;
+        v.rx = geometry.rx;
+        v.ry = geometry.ry;
+        v.mode = params.mode;
+        v.k = call.factors.k;
+        v.kk = call.factors.kk;
+        v.minOffset = call.factors.minOffset;
+        v.highValue = params.highValue;
+        v.lowValue = params.lowValue;
+        v.maskedOutValue = params.maskedOutValue;
+        v.columnSums = static_cast<uint32_t*>(scratch.blocks[0]) + left;
+        v.columnSquareSums = static_cast<uint64_t*>(scratch.blocks[1]) + left;
+        v.columnCounts = mask != nullptr ? static_cast<uint32_t*>(scratch.blocks[2]) + left : nullptr;
+        v.zeroRow = static_cast<const uint8_t*>(scratch.blocks[byteCounts.size() - 1]);
+        sweep(v);
     }
     return localThresh_releaseScratch(&scratch, &status);
 }
+
+#if defined(LOCALTHRESH_HAVE_AVX2)
+const localThreshDirectKernels localThresh_avx2DirectKernels = {avx2Kernel, avx2Kernel};
+#endif

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "frame/cpu_targets.hpp"
+#include "support/forced_target.hpp"
 #include "localthresh.h"
 #include "support/planes.hpp"
 #include "support/random_images.hpp"
@@ -174,22 +174,22 @@ TEST(Concurrency, EveryEntryOnManyThreadsEqualsOneThread) {
     const Outputs expected = runEveryEntry(shared);
     ASSERT_GT(expected.size(), 20u);
 
-    const auto targets = localThresh_availableTargets();
+    const auto targets = lt_test::availableTargets();
     constexpr int threadCount = 8;
     constexpr int rounds = 6;
     std::vector<std::vector<Outputs>> results(threadCount);
-    std::vector<localThreshTarget> used(threadCount);
+    std::vector<lt_test::Target> used(threadCount);
     std::latch start(threadCount);
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&, t] {
-            const localThreshTarget target = targets[std::size_t(t) % targets.size()];
-            localThresh_forceTarget(target);
+            const lt_test::Target target = targets[std::size_t(t) % targets.size()];
+            localthresh_forceTarget(int32_t(target));
             start.arrive_and_wait();
             for (int r = 0; r < rounds; ++r) {
                 results[t].push_back(runEveryEntry(shared));
             }
-            used[t] = localThresh_lastKernelTarget();
+            used[t] = lt_test::lastTarget();
         });
     }
     for (std::thread& thread : threads) thread.join();

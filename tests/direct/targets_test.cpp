@@ -35,14 +35,14 @@ int32_t effective(int32_t requested, int32_t available) {
 // The target a call forced onto `forced` must report: scalar stays scalar;
 // a vector target runs its own kernel (AVX-512 machines run the AVX2 one)
 // unless the neighbourhood is too large for it.
-localThreshTarget expectedTarget(localThreshTarget forced, const localThreshParams& p,
+lt_test::Target expectedTarget(lt_test::Target forced, const localThreshParams& p,
                                  int32_t width, int32_t height) {
-    if (forced == localThreshTarget::scalar) {
+    if (forced == lt_test::Target::scalar) {
         return forced;
     }
     const int64_t n = int64_t(effective(p.windowSize.width, width)) *
                       effective(p.windowSize.height, height);
-    return n <= largestVectorNeighbourhood ? localThreshTarget::avx2 : localThreshTarget::scalar;
+    return n <= largestVectorNeighbourhood ? lt_test::Target::avx2 : lt_test::Target::scalar;
 }
 
 localThreshParams anyParams(int32_t width, int32_t height, Rng& rng) {
@@ -125,30 +125,30 @@ void expectEveryTargetAlike(const Case& c, const std::string& what) {
     int32_t scalarStatus = -1;
     std::vector<uint8_t> scalarBytes;
     {
-        lt_test::ForcedTarget forced(localThreshTarget::scalar);
+        lt_test::ForcedTarget forced(lt_test::Target::scalar);
         scalarBytes = c.run(&scalarStatus);
         ASSERT_TRUE(forced.ranForced()) << what;
     }
     ASSERT_EQ(scalarStatus, 0) << what;
-    for (const localThreshTarget target : localThresh_availableTargets()) {
-        if (target == localThreshTarget::scalar) {
+    for (const lt_test::Target target : lt_test::availableTargets()) {
+        if (target == lt_test::Target::scalar) {
             continue;
         }
         lt_test::ForcedTarget forced(target);
         int32_t status = -1;
         const std::vector<uint8_t> bytes = c.run(&status);
-        EXPECT_EQ(localThresh_lastKernelTarget(),
+        EXPECT_EQ(lt_test::lastTarget(),
                   expectedTarget(target, c.params, c.source.width(), c.source.height()))
-            << what << " on " << localThresh_targetName(target);
+            << what << " on " << lt_test::targetName(target);
         EXPECT_EQ(status, 0) << what;
-        EXPECT_EQ(bytes, scalarBytes) << what << " on " << localThresh_targetName(target);
+        EXPECT_EQ(bytes, scalarBytes) << what << " on " << lt_test::targetName(target);
     }
 }
 
 TEST(DirectTargets, AVectorTargetIsAvailableWhereTheCpuRunsIt) {
-    const auto targets = localThresh_availableTargets();
+    const auto targets = lt_test::availableTargets();
     ASSERT_FALSE(targets.empty());
-    EXPECT_EQ(targets.front(), localThreshTarget::scalar);
+    EXPECT_EQ(targets.front(), lt_test::Target::scalar);
 #if defined(__x86_64__) && defined(LOCALTHRESH_HAVE_AVX2)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) {

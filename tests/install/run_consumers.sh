@@ -38,7 +38,7 @@ quietly cmake --install "$build_dir" --prefix "$work/prefix"
 lib=$(find "$work/prefix" -name 'liblocalthresh.so.*.*' | head -n 1)
 libdir=$(dirname "$lib")
 
-unexpected=$(nm -D --defined-only "$lib" | awk '{print $3}' | grep -v -E '^(xip_|ximg_|xsys_|xfault_)' || true)
+unexpected=$(nm -D --defined-only "$lib" | awk '{print $3}' | grep -v -E '^(xip_|localthresh_|ximg_|xsys_|xfault_)' || true)
 if [ -n "$unexpected" ]; then
   echo "the shared library exports internal symbols:" >&2
   echo "$unexpected" >&2

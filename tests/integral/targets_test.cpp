@@ -64,7 +64,7 @@ Case makeCase(uint64_t seed) {
 
 // The case integrated on `target`; fails the test if the implementation
 // expected for it did not run (AVX-512 runs the AVX2 integration).
-Outcome runOn(const Case& c, localThreshTarget target) {
+Outcome runOn(const Case& c, lt_test::Target target) {
     lt_test::ForcedTarget forced(target);
     Plane<uint32_t> sum(c.source.rect(), c.padding, c.bottomUp, 0xDEADBEEF);
     Plane<double> sqsum(c.source.rect(), c.padding + 1, !c.bottomUp, -1.0);
@@ -73,9 +73,9 @@ Outcome runOn(const Case& c, localThreshTarget target) {
     const ximg_windowConst sv = sum.constView(), qv = sqsum.constView(), nv = count.constView();
     const int32_t status = c.masked ? xip_localThresh_integrateWindowsMasked(&s, &m, &sv, &qv, &nv)
                                     : xip_localThresh_integrateWindows(&s, &sv, &qv);
-    const localThreshTarget expected =
-        target == localThreshTarget::avx512 ? localThreshTarget::avx2 : target;
-    EXPECT_EQ(localThresh_lastKernelTarget(), expected) << localThresh_targetName(target);
+    const lt_test::Target expected =
+        target == lt_test::Target::avx512 ? lt_test::Target::avx2 : target;
+    EXPECT_EQ(lt_test::lastTarget(), expected) << lt_test::targetName(target);
     return Outcome{status, sum.storage(), sqsum.storage(), count.storage()};
 }
 
@@ -84,11 +84,11 @@ TEST(TargetSameness, EveryTargetIntegratesAsTheScalarKernels) {
     int failures = 0, stopped = 0;
     for (uint64_t seed = 1; seed <= cases && failures < 5; ++seed) {
         const Case c = makeCase(seed);
-        const Outcome expected = runOn(c, localThreshTarget::scalar);
+        const Outcome expected = runOn(c, lt_test::Target::scalar);
         stopped += expected.status == xip_localThresh_errBadMask;
-        for (const localThreshTarget target : localThresh_availableTargets()) {
+        for (const lt_test::Target target : lt_test::availableTargets()) {
             if (!(runOn(c, target) == expected)) {
-                ADD_FAILURE() << "seed " << seed << " on " << localThresh_targetName(target)
+                ADD_FAILURE() << "seed " << seed << " on " << lt_test::targetName(target)
                               << (c.masked ? " masked " : " ") << c.source.width() << "x"
                               << c.source.height();
                 ++failures;

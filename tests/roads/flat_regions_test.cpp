@@ -100,14 +100,14 @@ struct Roads {
     std::vector<uint8_t> direct;
 };
 
-Roads onTarget(localThreshTarget target, const Plane<uint8_t>& source, const Plane<uint8_t>* mask,
+Roads onTarget(lt_test::Target target, const Plane<uint8_t>& source, const Plane<uint8_t>* mask,
                const Integrals& integrals, const localThreshParams& params) {
     lt_test::ForcedTarget forced(target);
     Roads r;
     r.integral = fromIntegrals(source, mask, integrals, params);
-    EXPECT_TRUE(forced.ranForced()) << "integral road on " << localThresh_targetName(target);
+    EXPECT_TRUE(forced.ranForced()) << "integral road on " << lt_test::targetName(target);
     r.direct = direct(source, mask, params);
-    EXPECT_TRUE(forced.ranForced()) << "direct road on " << localThresh_targetName(target);
+    EXPECT_TRUE(forced.ranForced()) << "direct road on " << lt_test::targetName(target);
     return r;
 }
 
@@ -161,16 +161,16 @@ TEST(FlatRegions, WorkedCasesDecideAlikeOnBothRoadsOnEveryTarget) {
         const Plane<uint8_t> mask = c.mask != nullptr ? planeOf(c.width, c.height, *c.mask) : source;
         const Plane<uint8_t>* m = c.mask != nullptr ? &mask : nullptr;
         const Integrals integrals(source, m);
-        for (const localThreshTarget target : localThresh_availableTargets()) {
-            SCOPED_TRACE(localThresh_targetName(target));
+        for (const lt_test::Target target : lt_test::availableTargets()) {
+            SCOPED_TRACE(lt_test::targetName(target));
             const Roads r = onTarget(target, source, m, integrals, c.params);
             EXPECT_EQ(r.integral, c.expected);
             EXPECT_EQ(r.direct, c.expected);
         }
     }
     std::string proven;
-    for (const localThreshTarget target : localThresh_availableTargets()) {
-        proven += std::string(proven.empty() ? "" : ", ") + localThresh_targetName(target);
+    for (const lt_test::Target target : lt_test::availableTargets()) {
+        proven += std::string(proven.empty() ? "" : ", ") + lt_test::targetName(target);
     }
     std::printf("flat regions: both roads proven on the targets %s\n", proven.c_str());
 }
@@ -239,11 +239,11 @@ TEST(FlatRegions, FlatImagesOfEveryLevelDecideByTheRuleOnBothRoads) {
                     for (const int32_t minOffset : minOffsets) {
                         const localThreshParams p = niblack(window, k, minOffset);
                         const std::vector<uint8_t> expected = expectedOnFlat(m, width, height, p);
-                        for (const localThreshTarget target : localThresh_availableTargets()) {
+                        for (const lt_test::Target target : lt_test::availableTargets()) {
                             const Roads r = onTarget(target, source, m, integrals, p);
                             if (r.integral != expected || r.direct != expected) {
                                 ADD_FAILURE() << "level " << level << " " << describe(p, masked) << " on "
-                                              << localThresh_targetName(target)
+                                              << lt_test::targetName(target)
                                               << (r.integral != expected ? ": integral road" : "")
                                               << (r.direct != expected ? ": direct road" : "");
                                 ++failures;
@@ -345,12 +345,12 @@ TEST(FlatRegions, APageWithBlankRegionsDecidesThemAlikeOnBothRoads) {
                     }
                     const localThreshParams p = niblack(window, k, minOffset);
                     Roads scalar;
-                    for (const localThreshTarget target : localThresh_availableTargets()) {
+                    for (const lt_test::Target target : lt_test::availableTargets()) {
                         const Roads r = onTarget(target, page, m, integrals, p);
-                        if (target == localThreshTarget::scalar) {
+                        if (target == lt_test::Target::scalar) {
                             scalar = r;
                         } else if (r.integral != scalar.integral || r.direct != scalar.direct) {
-                            ADD_FAILURE() << describe(p, masked) << ": " << localThresh_targetName(target)
+                            ADD_FAILURE() << describe(p, masked) << ": " << lt_test::targetName(target)
                                           << " differs from scalar";
                             ++failures;
                         }

@@ -1,30 +1,57 @@
-// Forcing one kernel target on the calling thread for the life of a scope,
-// to run the same call on every implementation this machine supports.
+// The kernel targets through the library's public functions: which ones
+// this machine runs, forcing one on the calling thread for the life of a
+// scope, and which one the last call ran, to run the same call on every
+// implementation and prove each was the one at work.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "frame/cpu_targets.hpp"
+#include <cstdint>
+#include <vector>
+
+#include "localthresh.h"
 
 namespace lt_test {
 
+enum class Target : int32_t {
+    scalar = localthresh_targetScalar,
+    avx2 = localthresh_targetAvx2,
+    avx512 = localthresh_targetAvx512,
+};
+
+// The targets this build holds and this CPU runs, scalar first, best last.
+inline std::vector<Target> availableTargets() {
+    std::vector<Target> targets;
+    for (const Target t : {Target::scalar, Target::avx2, Target::avx512}) {
+        if (localthresh_testTarget(int32_t(t)) == 0) {
+            targets.push_back(t);
+        }
+    }
+    return targets;
+}
+
+inline const char* targetName(Target t) { return localthresh_targetName(int32_t(t)); }
+
+// The target of the last kernel that ran on this thread.
+inline Target lastTarget() { return Target(localthresh_lastTarget()); }
+
 class ForcedTarget {
 public:
-    explicit ForcedTarget(localThreshTarget target) : target_(target) {
-        forced_ = localThresh_forceTarget(target);
-        EXPECT_TRUE(forced_) << "cannot force " << localThresh_targetName(target);
+    explicit ForcedTarget(Target target) : target_(target) {
+        forced_ = localthresh_forceTarget(int32_t(target)) == 0;
+        EXPECT_TRUE(forced_) << "cannot force " << targetName(target);
     }
-    ~ForcedTarget() { localThresh_unforceTarget(); }
+    ~ForcedTarget() { localthresh_forceTarget(localthresh_targetBest); }
     ForcedTarget(const ForcedTarget&) = delete;
     ForcedTarget& operator=(const ForcedTarget&) = delete;
 
     bool forced() const { return forced_; }
     // True when the last kernel that ran on this thread used the forced
     // target: the proof that the forced implementation is the one at work.
-    bool ranForced() const { return localThresh_lastKernelTarget() == target_; }
+    bool ranForced() const { return lastTarget() == target_; }
 
 private:
-    localThreshTarget target_;
+    Target target_;
     bool forced_ = false;
 };
 

@@ -164,7 +164,7 @@ Case makeCase(uint64_t seed) {
 
 // The destination's whole storage after the case ran on `target`; fails the
 // test if the call fails or another target did the work.
-std::vector<uint8_t> runOn(const Case& c, localThreshTarget target) {
+std::vector<uint8_t> runOn(const Case& c, lt_test::Target target) {
     lt_test::ForcedTarget forced(target);
     Plane<uint8_t> destination = c.destination;
     const ximg_windowConst src = c.source.constView(), m = c.mask.constView();
@@ -176,7 +176,7 @@ std::vector<uint8_t> runOn(const Case& c, localThreshTarget target) {
         c.masked ? xip_localThresh_binarizeWindowMasked(&src, &m, &sum, &sq, &count, &c.params, &dst)
                  : xip_localThresh_binarizeWindow(&src, &sum, &sq, &c.params, &dst);
     EXPECT_EQ(status, 0) << c.describe();
-    EXPECT_TRUE(forced.ranForced()) << localThresh_targetName(target) << " did not run";
+    EXPECT_TRUE(forced.ranForced()) << lt_test::targetName(target) << " did not run";
     return destination.storage();
 }
 
@@ -221,10 +221,10 @@ TEST(TargetSameness, EveryRowSplitIntoStretchesDecidesAsTheScalarKernels) {
                 continue;
             }
             const Case c = makeEdgeCase(W, window, ++seed);
-            const std::vector<uint8_t> expected = runOn(c, localThreshTarget::scalar);
-            for (const localThreshTarget target : localThresh_availableTargets()) {
+            const std::vector<uint8_t> expected = runOn(c, lt_test::Target::scalar);
+            for (const lt_test::Target target : lt_test::availableTargets()) {
                 if (runOn(c, target) != expected) {
-                    ADD_FAILURE() << "seed " << seed << " on " << localThresh_targetName(target)
+                    ADD_FAILURE() << "seed " << seed << " on " << lt_test::targetName(target)
                                   << ": " << c.describe();
                     ++failures;
                 }
@@ -238,10 +238,10 @@ TEST(TargetSameness, EveryTargetDecidesEveryByteAsTheScalarKernels) {
     int failures = 0;
     for (uint64_t seed = 1; seed <= cases && failures < 5; ++seed) {
         const Case c = makeCase(seed);
-        const std::vector<uint8_t> expected = runOn(c, localThreshTarget::scalar);
-        for (const localThreshTarget target : localThresh_availableTargets()) {
+        const std::vector<uint8_t> expected = runOn(c, lt_test::Target::scalar);
+        for (const lt_test::Target target : lt_test::availableTargets()) {
             if (runOn(c, target) != expected) {
-                ADD_FAILURE() << "seed " << seed << " on " << localThresh_targetName(target) << ": "
+                ADD_FAILURE() << "seed " << seed << " on " << lt_test::targetName(target) << ": "
                               << c.describe();
                 ++failures;
             }
@@ -260,10 +260,10 @@ TEST(TargetSameness, TheBestTargetRunsByDefault) {
     const ximg_windowConst sq = c.integrals.sqsum.constView();
     ximg_window dst = destination.view();
     ASSERT_EQ(xip_localThresh_binarizeWindow(&src, &sum, &sq, &c.params, &dst), 0);
-    EXPECT_EQ(localThresh_lastKernelTarget(), localThresh_availableTargets().back());
+    EXPECT_EQ(lt_test::lastTarget(), lt_test::availableTargets().back());
 #if defined(LOCALTHRESH_HAVE_AVX2)
     if (__builtin_cpu_supports("avx2")) {
-        EXPECT_NE(localThresh_lastKernelTarget(), localThreshTarget::scalar);
+        EXPECT_NE(lt_test::lastTarget(), lt_test::Target::scalar);
     }
 #endif
 }

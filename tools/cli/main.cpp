@@ -6,12 +6,11 @@
 
 #include "batch.hpp"
 #include "decode.hpp"
+#include "localthresh.h"
 #include "options.hpp"
 #include "plan.hpp"
 
 namespace {
-
-constexpr const char* version = "0.1.0";
 
 // The mask file as 0 and 255 bytes: other values are refused, or with
 // --mask-threshold taken as 255 from 128 up.
@@ -41,7 +40,10 @@ int run(const std::vector<std::string>& arguments) {
             return 0;
         }
         if (options.version) {
-            std::printf("localthresh %s\n", version);
+            // The library's own version, which may be newer than the header
+            // this tool was built with.
+            const int32_t v = localthresh_version();
+            std::printf("localthresh %d.%d.%d\n", int(v / 10000), int(v / 100 % 100), int(v % 100));
             return 0;
         }
         plan = lt_cli::planJobs(options);

@@ -1,7 +1,7 @@
 // The AVX2 threshold kernels: four pixels per step in every stretch.
 #define LOCALTHRESH_KERNEL_TARGET_AVX2
 #include "threshold/avx2_lanes.hpp"
-#include "threshold/formula_kernels_body.hpp"
+#include "threshold/kernels_body.hpp"
 #include "threshold/vector_stretches.hpp"
 
 using localThresh_avx2Stretches =

@@ -6,7 +6,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include "threshold/avx512_lanes.hpp"
-#include "threshold/formula_kernels_body.hpp"
+#include "threshold/kernels_body.hpp"
 #include "threshold/vector_stretches.hpp"
 
 using localThresh_avx512Stretches =

@@ -1,5 +1,5 @@
 // The scalar threshold kernels: the reference and the fallback.
-#include "threshold/formula_kernels_body.hpp"
+#include "threshold/kernels_body.hpp"
 
 const localThreshFormulaKernels localThresh_scalarFormulaKernels = {
     localThresh_niblackWith<localThresh_traversal::ScalarStretches>,

@@ -2,7 +2,7 @@
 // formed in registers by a prefix sum (the masked kernel's values and counts
 // by one prefix sum of packed words). The sums are exact (the 32-bit ones
 // modulo 2^32, the square sums integers below 2^53, which the selection in
-// integrate_kernel.cpp guarantees), so adding in another order than the
+// dispatch.cpp guarantees), so adding in another order than the
 // scalar kernels gives the same elements.
 #define LOCALTHRESH_KERNEL_TARGET_AVX2
 #include <immintrin.h>

@@ -1,6 +1,6 @@
 // The body of one target's threshold kernels: the decision of each formula,
 // masked or unmasked, over the shared traversal with the target's
-// stretches. Included once by each target's unit (formula_kernels_*.cpp),
+// stretches. Included once by each target's unit (kernels_*.cpp),
 // after that unit has chosen its tag (frame/kernel_target.hpp).
 #pragma once
 

@@ -1,5 +1,6 @@
-// Integration kernel selection: the instruction-set target once per call.
-#include "frame/cpu_targets.hpp"
+// Integration kernel dispatch: the instruction-set target once per call
+// (frame/dispatch.hpp), within this family's limit.
+#include "frame/dispatch.hpp"
 #include "integral/integrate_kernels.hpp"
 #include "integral/target_kernels.hpp"
 
@@ -11,21 +12,20 @@ namespace {
 // with the scalar kernels.
 constexpr int64_t exactSquaresLimit = (int64_t{1} << 53) / 65025;
 
-// The kernels for this call, recorded as the ones at work. AVX-512 has no
-// integration kernels of its own: it runs the AVX2 ones.
-const localThreshIntegrationKernels& kernelsFor(const ximg_windowConst* source) {
-    const localThreshTarget target = localThresh_activeTarget();
-    const bool exact = int64_t(source->width) * source->height <= exactSquaresLimit;
+// AVX-512 has no integration kernels of its own: a call asking for it runs
+// the AVX2 ones, and that is the target recorded.
+constexpr localThreshFamily<localThreshIntegrationKernels> family = {
+    &localThresh_scalarIntegrationKernels,
 #if defined(LOCALTHRESH_HAVE_AVX2)
-    if (exact && (target == localThreshTarget::avx2 || target == localThreshTarget::avx512)) {
-        localThresh_noteKernelTarget(localThreshTarget::avx2);
-        return localThresh_avx2IntegrationKernels;
-    }
+    &localThresh_avx2IntegrationKernels,
+#else
+    nullptr,
 #endif
-    (void)target;
-    (void)exact;
-    localThresh_noteKernelTarget(localThreshTarget::scalar);
-    return localThresh_scalarIntegrationKernels;
+    nullptr,
+};
+
+const localThreshIntegrationKernels& kernelsFor(const ximg_windowConst* source) {
+    return localThresh_dispatch(family, int64_t(source->width) * source->height <= exactSquaresLimit);
 }
 
 }  // namespace
