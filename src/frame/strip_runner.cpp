@@ -1,0 +1,111 @@
+// Threads within one page (strip_runner.hpp).
+#include "frame/strip_runner.hpp"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <mutex>
+#include <thread>
+
+int32_t localThresh_availableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    // A mask wider than cpu_set_t (more than 1024 CPUs): ask the library.
+    return int32_t(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int32_t localThresh_threadsFor(int32_t requested) {
+    assert(requested >= 0);
+    const int32_t threads = requested == 0 ? localThresh_availableCpus() : requested;
+    return std::min(threads, localThresh_maxStripThreads);
+}
+
+int32_t localThresh_stripCount(int32_t rows, int32_t threads, int32_t minimumRows) {
+    assert(rows >= 1 && threads >= 1 && minimumRows >= 1);
+    const int64_t wanted = int64_t(threads) * localThresh_stripsPerThread;
+    const int64_t fitting = std::max<int64_t>(1, rows / minimumRows);
+    return int32_t(std::min(wanted, fitting));
+}
+
+localThreshStrip localThresh_stripOf(int32_t rows, int32_t count, int32_t index) {
+    assert(0 <= index && index < count && count <= rows);
+    const int64_t first = int64_t(rows) * index / count;
+    const int64_t end = int64_t(rows) * (index + 1) / count;
+    return localThreshStrip{index, int32_t(first), int32_t(end - first)};
+}
+
+namespace {
+
+// The shared state of one call: the next strip to take, and the failure of
+// lowest strip index seen so far.
+class StripQueue {
+public:
+    StripQueue(int32_t rows, int32_t strips, localThreshStripJob job, void* context)
+        : rows_(rows), strips_(strips), job_(job), context_(context) {}
+
+    // Takes and runs strips until none is left or one has failed. A job
+    // that throws ends the process: no exception may cross the library.
+    void work() noexcept {
+        while (!failed_.load(std::memory_order_acquire)) {
+            const int32_t index = next_.fetch_add(1, std::memory_order_relaxed);
+            if (index >= strips_) {
+                return;
+            }
+            const int32_t status = job_(context_, localThresh_stripOf(rows_, strips_, index));
+            if (status < 0) {
+                record(index, status);
+            }
+        }
+    }
+
+    int32_t status() const { return failed_.load(std::memory_order_acquire) ? status_ : 0; }
+
+private:
+    void record(int32_t index, int32_t status) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (!failed_.load(std::memory_order_relaxed) || index < failedIndex_) {
+            failedIndex_ = index;
+            status_ = status;
+        }
+        failed_.store(true, std::memory_order_release);
+    }
+
+    const int32_t rows_;
+    const int32_t strips_;
+    const localThreshStripJob job_;
+    void* const context_;
+    std::atomic<int32_t> next_{0};
+    std::atomic<bool> failed_{false};
+    std::mutex lock_;
+    int32_t failedIndex_ = 0;
+    int32_t status_ = 0;
+};
+
+}  // namespace
+
+int32_t localThresh_runStrips(int32_t rows, int32_t strips, int32_t threads,
+                              localThreshStripJob job, void* context) {
+    assert(rows >= 1 && strips >= 1 && strips <= rows && threads >= 1);
+    StripQueue queue(rows, strips, job, context);
+    const int32_t helpers = std::min(threads, strips) - 1;
+    // Fixed storage: starting the call's threads allocates nothing of ours.
+    std::thread started[localThresh_maxStripThreads];
+    int32_t running = 0;
+    for (; running < std::min(helpers, localThresh_maxStripThreads); ++running) {
+        try {
+            started[running] = std::thread([&queue] { queue.work(); });
+        } catch (...) {
+            break;  // no more threads: those running and this one share the strips
+        }
+    }
+    queue.work();
+    for (int32_t i = 0; i < running; ++i) {
+        started[i].join();
+    }
+    return queue.status();
+}
