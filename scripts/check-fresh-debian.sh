@@ -13,7 +13,9 @@
 # (default /tmp/localthresh-fresh-bookworm) and reused; every run works in a
 # new copy of it, so that nothing one run installed is there for the next.
 # The copy is left in place after the run, for a look at what went wrong, and
-# removed at the start of the next one. The build inside uses
+# removed at the start of the next one. As on CI, the sample pages some tests
+# read (../shared/pages beside the source tree) are laid read-only beside the
+# clone, taken from beside this checkout. The build inside uses
 # $LOCALTHRESH_JOBS parallel jobs (default 4).
 set -euo pipefail
 
@@ -22,6 +24,7 @@ top=${LOCALTHRESH_FRESH_DIR:-/tmp/localthresh-fresh-bookworm}
 mirror=${LOCALTHRESH_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 jobs=${LOCALTHRESH_JOBS:-4}
 repo=$(git -C "$(dirname "$0")" rev-parse --path-format=absolute --git-common-dir)
+pages=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)/../shared/pages
 base=$top/base
 root=$top/run
 log=$top/ci.log
@@ -81,6 +84,13 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 commit=$(git -C "$repo" rev-parse --short "$branch")
 git clone -q --branch "$branch" "$repo" "$root/root/localthresh"
+if [ -d "$pages" ]; then
+  mkdir -p "$root/root/shared"
+  cp -r "$pages" "$root/root/shared/pages"
+  chmod -R a-w "$root/root/shared"
+else
+  echo "warning: no $pages beside this checkout; the tests that read those pages will fail" >&2
+fi
 
 mount_into_root proc -t proc proc
 mount_into_root sys -t sysfs sysfs
