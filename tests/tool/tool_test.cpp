@@ -19,34 +19,17 @@
 #include "decode.hpp"
 #include "encode.hpp"
 #include "image_files.hpp"
+#include "run_tool.hpp"
 #include "localthresh.h"
 #include "sample_page.hpp"
 #include "ximg.hpp"
 
 using lt_io::GreyImage;
+using lt_tool_test::runTool;
 using lt_tool_test::ScratchFolder;
+using lt_tool_test::ToolRun;
 
 namespace {
-
-struct ToolRun {
-    int exitCode;
-    std::string errors;
-};
-
-// Runs the tool with the arguments (each quoted) and collects its exit
-// code and standard error.
-ToolRun runTool(const ScratchFolder& folder, const std::vector<std::string>& arguments) {
-    std::string command = std::string("'") + LOCALTHRESH_TOOL + "'";
-    for (const std::string& a : arguments) command += " '" + a + "'";
-    const std::string errors = folder.path("..stderr");
-    command += " >/dev/null 2>'" + errors + "'";
-    const int status = std::system(command.c_str());
-    std::ifstream in(errors);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::remove(errors.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
-}
 
 GreyImage samplePage(int w, int h, uint64_t seed) { return {w, h, lt_sample::makeSamplePage(w, h, seed)}; }
 
@@ -303,15 +286,23 @@ TEST(ToolRefusals, ParameterErrorsInWordsBeforeAnyFileIsRead) {
         std::vector<std::string> options;
         const char* words;
     } cases[] = {
-        {{"--window", "4x5"}, "the window width must be odd, not 4"},
-        {{"--window", "5x8"}, "the window height must be odd, not 8"},
-        {{"--window", "1"}, "a 1 x 1 window holds a single pixel; it needs at least two"},
-        {{"--window", "0x5"}, "the window width and height must be at least 1"},
-        {{"--min-offset", "-1"}, "the minimum offset must not be negative, not -1"},
-        {{"--method", "otsu"}, "--method must be niblack or sauvola"},
-        {{"--high", "256"}, "--high needs a whole number from 0 to 255"},
-        {{"-k", "abc"}, "-k needs a number"},
+        {{"--window", "4x5"}, "--window: the window width must be odd, not 4"},
+        {{"--window", "5x8"}, "--window: the window height must be odd, not 8"},
+        {{"--window", "1"}, "--window: a 1 x 1 window holds a single pixel; it needs at least two"},
+        {{"--window", "0x5"}, "--window: the window width and height must be at least 1"},
+        {{"--min-offset", "-1"}, "--min-offset: the minimum offset must not be negative, not -1"},
+        {{"--method", "otsu"}, "--method: expected niblack or sauvola, got 'otsu'"},
+        {{"--high", "256"}, "--high: expected a whole number from 0 to 255, got '256'"},
+        {{"-k", "abc"}, "-k: expected a number, got 'abc'"},
         {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"--window", "31x"}, "--window: expected N or WxH with odd N, W, H, got '31x'"},
+        {{"--window", "x31"}, "--window: expected N or WxH with odd N, W, H, got 'x31'"},
+        {{"--window", "3.5"}, "--window: expected N or WxH with odd N, W, H, got '3.5'"},
+        {{"-k", "inf"}, "-k: expected a number, got 'inf'"},
+        {{"-k", "nan"}, "-k: expected a number, got 'nan'"},
+        {{"--path", "fast"}, "--path: expected direct or integral, got 'fast'"},
+        {{"--format", "gif"}, "--format: expected png, tiff, pgm or pbm, got 'gif'"},
+        {{"-j", "0"}, "-j: expected a whole number from 1 to 1024, got '0'"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.options;

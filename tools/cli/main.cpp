@@ -6,9 +6,11 @@
 
 #include "batch.hpp"
 #include "decode.hpp"
+#include "eval_command.hpp"
 #include "localthresh.h"
 #include "options.hpp"
 #include "plan.hpp"
+#include "search_command.hpp"
 
 namespace {
 
@@ -31,6 +33,12 @@ lt_io::GreyImage loadMask(const lt_cli::Options& options) {
 }
 
 int run(const std::vector<std::string>& arguments) {
+    if (!arguments.empty() && arguments[0] == "eval") {
+        return lt_cli::runEval({arguments.begin() + 1, arguments.end()});
+    }
+    if (!arguments.empty() && arguments[0] == "search") {
+        return lt_cli::runSearch({arguments.begin() + 1, arguments.end()});
+    }
     lt_cli::Options options;
     lt_cli::Plan plan;
     try {

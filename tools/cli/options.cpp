@@ -1,7 +1,5 @@
 #include "options.hpp"
 
-#include <cerrno>
-#include <cstdlib>
 #include <sstream>
 
 #include "status_words.hpp"
@@ -9,38 +7,6 @@
 namespace lt_cli {
 
 namespace {
-
-int64_t parseInteger(const std::string& option, const std::string& text, int64_t lo, int64_t hi) {
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || errno != 0 || *end != '\0' || v < lo || v > hi) {
-        throw UsageError(option + " needs a whole number from " + std::to_string(lo) + " to " +
-                         std::to_string(hi) + ", not '" + text + "'");
-    }
-    return v;
-}
-
-double parseReal(const std::string& option, const std::string& text) {
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0') {
-        throw UsageError(option + " needs a number, not '" + text + "'");
-    }
-    return v;
-}
-
-// "N" for an N x N window, or "WxH".
-localThreshSize parseWindow(const std::string& text) {
-    const std::size_t x = text.find_first_of("xX");
-    const int64_t lo = INT32_MIN, hi = INT32_MAX;
-    if (x == std::string::npos) {
-        const int32_t n = int32_t(parseInteger("--window", text, lo, hi));
-        return {n, n};
-    }
-    return {int32_t(parseInteger("--window", text.substr(0, x), lo, hi)),
-            int32_t(parseInteger("--window", text.substr(x + 1), lo, hi))};
-}
 
 struct RawValues {
     uint32_t mode;
@@ -83,8 +49,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             const std::string m = value();
             if (m == "niblack") raw.mode = xip_localThreshModeNiblack;
             else if (m == "sauvola") raw.mode = xip_localThreshModeSauvola;
-            else throw UsageError("--method must be niblack or sauvola, not '" + m + "'");
-        } else if (arg == "--window") raw.window = parseWindow(value());
+            else throw UsageError("--method: expected niblack or sauvola, got '" + m + "'");
+        } else if (arg == "--window") raw.window = parseWindow(arg, value());
         else if (arg == "-k") {
             raw.k = parseReal(arg, value());
             kGiven = true;
@@ -99,12 +65,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             const std::string p = value();
             if (p == "direct") options.road = Road::direct;
             else if (p == "integral") options.road = Road::integral;
-            else throw UsageError("--path must be direct or integral, not '" + p + "'");
+            else throw UsageError("--path: expected direct or integral, got '" + p + "'");
         } else if (arg == "-o" || arg == "--output") options.output = value();
         else if (arg == "--format") {
             const std::string f = value();
             const auto format = lt_io::outputFormatOf("x." + f);
-            if (!format) throw UsageError("--format must be png, tiff, pgm or pbm, not '" + f + "'");
+            if (!format) throw UsageError("--format: expected png, tiff, pgm or pbm, got '" + f + "'");
             options.format = *format;
         } else if (arg == "--bilevel") options.bilevel = true;
         else if (arg == "--invert") options.invert = true;
@@ -127,7 +93,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
                                                            raw.minOffset, raw.low, raw.high, raw.maskedOut);
     if (status != 0) {
         localThreshParams asTyped{raw.mode, raw.window, raw.k, raw.minOffset, raw.high, raw.low, raw.maskedOut};
-        throw UsageError(describeStatus(status, asTyped));
+        throw UsageError(optionOfStatus(status) + ": " + describeStatus(status, asTyped));
     }
     if (options.help || options.version) {
         return options;
@@ -148,6 +114,9 @@ std::string helpText() {
     xip_localThreshParams_init(&d);
     std::ostringstream out;
     out << "usage: localthresh [options] INPUT... [-o OUTPUT]\n"
+           "       localthresh eval RESULT TRUTH       measures against ground truth\n"
+           "       localthresh search INPUT TRUTH ...  the best settings for a page\n"
+           "       (each with --help for its own options)\n"
            "\n"
            "Binarizes images by local thresholding: each pixel is compared with a threshold\n"
            "from the mean and standard deviation of its neighbourhood.\n"

@@ -10,6 +10,7 @@
 
 #include "encode.hpp"
 #include "localthresh.h"
+#include "option_values.hpp"
 
 namespace lt_cli {
 
@@ -40,12 +41,6 @@ struct Options {
     bool quiet = false;
     bool help = false;
     bool version = false;
-};
-
-// A command line that cannot be run; the message says why in words.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // Parses argv (without argv[0]). The parameter record is filled from the

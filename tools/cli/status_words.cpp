@@ -31,4 +31,15 @@ std::string describeStatus(int32_t status, const localThreshParams& p) {
     return text;
 }
 
+std::string optionOfStatus(int32_t status) {
+    switch (status) {
+        case xip_localThresh_errEvenWidth:
+        case xip_localThresh_errEvenHeight:
+        case xip_localThresh_errBadSize: return "--window";
+        case xip_localThresh_errNegativeMinOffset: return "--min-offset";
+        case xip_localThresh_errBadMode: return "--method";
+        default: return "";
+    }
+}
+
 }  // namespace lt_cli

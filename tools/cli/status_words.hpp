@@ -13,4 +13,9 @@ namespace lt_cli {
 // statuses are given as their hexadecimal value.
 std::string describeStatus(int32_t status, const localThreshParams& params);
 
+// The option of the command line that decides the record field a
+// validation status is about ("--window", "--min-offset", "--method"), or
+// an empty string for statuses that are not about the record.
+std::string optionOfStatus(int32_t status);
+
 }  // namespace lt_cli

@@ -88,7 +88,10 @@ double distanceReciprocalDistortion(const InkMap& result, const InkMap& truth) {
     return blocks == 0 ? notANumber : total / double(blocks);
 }
 
-Measures measure(const InkMap& result, const InkMap& truth) {
+Measures measure(const InkMap& result, const InkMap& truth) { return measure(result, truth, guoHallSkeleton(truth)); }
+
+Measures measure(const InkMap& result, const InkMap& truth, const InkMap& truthSkeleton) {
+    assert(truthSkeleton.width == truth.width && truthSkeleton.height == truth.height);
     const Confusion c = confusionOf(result, truth);
     Measures m;
     // 2 R P / (R + P) = 2 TP / (2 TP + FP + FN), defined whenever either page has ink.
@@ -96,7 +99,7 @@ Measures measure(const InkMap& result, const InkMap& truth) {
     m.fMeasure = 100 * ratio(twiceFound, twiceFound + c.falsePositive + c.falseNegative);
 
     const double precision = ratio(c.truePositive, c.truePositive + c.falsePositive);
-    const Confusion onSkeleton = confusionOf(result, guoHallSkeleton(truth));
+    const Confusion onSkeleton = confusionOf(result, truthSkeleton);
     const double pseudoRecall = ratio(onSkeleton.truePositive, onSkeleton.truePositive + onSkeleton.falseNegative);
     m.pseudoFMeasure = 100 * harmonicMean(pseudoRecall, precision);
 

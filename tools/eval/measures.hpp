@@ -67,4 +67,8 @@ double distanceReciprocalDistortion(const InkMap& result, const InkMap& truth);
 // Every measure of one page. Requires result and truth of one size.
 Measures measure(const InkMap& result, const InkMap& truth);
 
+// The same with the truth's skeleton (guoHallSkeleton(truth)) made once by
+// the caller, for many results against one truth.
+Measures measure(const InkMap& result, const InkMap& truth, const InkMap& truthSkeleton);
+
 }  // namespace lt_eval

@@ -1,0 +1,46 @@
+// GCC 12 reports a false -Wrestrict inside std::string concatenation at -O3
+// (GCC bug 105329); nothing here copies overlapping memory.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
+#include "run_tool.hpp"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace lt_tool_test {
+
+namespace {
+
+// A file's text, and the file removed.
+std::string takeText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(path.c_str());
+    return text.str();
+}
+
+// Single-quoted for the shell: ' becomes '\''.
+std::string quoted(const std::string& word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+}  // namespace
+
+ToolRun runTool(const ScratchFolder& folder, const std::vector<std::string>& arguments) {
+    std::string command = quoted(LOCALTHRESH_TOOL);
+    for (const std::string& a : arguments) command += " " + quoted(a);
+    const std::string output = folder.path("..stdout"), errors = folder.path("..stderr");
+    command += " >" + quoted(output) + " 2>" + quoted(errors);
+    const int status = std::system(command.c_str());
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, takeText(output), takeText(errors)};
+    return run;
+}
+
+}  // namespace lt_tool_test

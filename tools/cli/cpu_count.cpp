@@ -1,0 +1,20 @@
+#include "cpu_count.hpp"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace lt_cli {
+
+unsigned availableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return unsigned(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace lt_cli
