@@ -360,6 +360,144 @@ LOCALTHRESH_API const char* localthresh_targetName(int32_t target);
  * Never fails. */
 LOCALTHRESH_API int32_t localthresh_version(void);
 
+/* ---- More formulas: the extended entry ----------------------------------------- */
+
+/*
+ * localthresh_binarizeWindow binarizes with any of the formulas below, on
+ * the direct road (exact integer window sums, no integral images), with or
+ * without a mask. Each formula is decided from the exact sum S, square sum
+ * Q and count n of the pixel's clipped (and masked) neighbourhood: m = S / n
+ * is the mean and s the sample deviation, s^2 = (n * Q - S^2) / (n (n - 1)),
+ * whose numerator is formed exactly before its one rounding. A pixel at or
+ * above its threshold gets highValue, below it lowValue; under a mask, as
+ * with xip_localThresh_binarizeWindow8, a pixel the mask excludes gets
+ * maskedOutValue and one whose neighbourhood holds at most one included
+ * pixel gets lowValue.
+ *
+ * Where a formula needs doubles, its steps are rounded in a fixed order,
+ * the same on every instruction set, and a pixel is decided exactly unless
+ * it lies within the formula's rounding distance of its exact threshold
+ * (given per method below, in grey levels; 2^-48 is about 3.6e-15).
+ *
+ *   localthresh_methodNiblack     T = m + k * s, an offset smaller than
+ *       minOffset raised to +-minOffset: exactly the bytes of
+ *       xip_localThresh_binarizeWindow8 in mode 0.
+ *   localthresh_methodSauvola     T = m * (1 + k * (s / range - 1))
+ *       (Sauvola and Pietikainen 2000). range 128 gives exactly the bytes of
+ *       xip_localThresh_binarizeWindow8 in mode 1. Rounding distance
+ *       2^-48 * |k| * m * (1 + s / range).
+ *   localthresh_methodWolf        T = (1 - k) * m + k * M + k * (s / R) * (m - M)
+ *       (Wolf and Jolion 2004), M the least (included) pixel of the view and
+ *       R the largest s of its neighbourhoods; a first pass over the view
+ *       finds both (so it costs about twice the others). Rounding distance
+ *       2^-48 * |k| * (m - M).
+ *   localthresh_methodNick        T = m + k * sqrt((sum of p^2 - m^2) / n)
+ *       (Khurshid et al. 2009), read as printed. Rounding distance
+ *       2^-48 * |T - m|.
+ *   localthresh_methodPhansalkar  T = m * (1 + p * exp(-q * m) + k * (s / range - 1))
+ *       on intensities scaled to [0, 1] (Phansalkar et al. 2011): m, s, range
+ *       and the pixel are grey / 255. exp is the library's own, within
+ *       2^-40 of e^x, the same double on every instruction set. Rounding
+ *       distance m * (2^-48 * |k| * (1 + s / range) + 2^-38 * |p| * exp(-q m))
+ *       with m, s in grey levels and range in [0, 1] units.
+ *   localthresh_methodBradley     high where 100 * n * pixel >= (100 - percent) * S,
+ *       that is not below (100 - percent)% of the mean (Bradley and Roth
+ *       2007; their code makes a pixel equal to that bound dark). Exact.
+ *   localthresh_methodMeanC       high where pixel >= m - constant. Exact.
+ */
+#define localthresh_methodNiblack 0u
+#define localthresh_methodSauvola 1u
+#define localthresh_methodWolf 2u
+#define localthresh_methodNick 3u
+#define localthresh_methodPhansalkar 4u
+#define localthresh_methodBradley 5u
+#define localthresh_methodMeanC 6u
+
+/* The method is none of the localthresh_method* values. */
+#define localthresh_errUnknownMethod LOCALTHRESH_STATUS_(0x1080)
+/* A parameter of the method, or the thread count, is outside its range. */
+#define localthresh_errParameterRange LOCALTHRESH_STATUS_(0x1081)
+/* The options record's size is not one this library knows. */
+#define localthresh_errOptionsSize LOCALTHRESH_STATUS_(0x1082)
+
+/*
+ * The options of localthresh_binarizeWindow. Fill it with
+ * localthresh_options_init, then change what you need. size is the size of
+ * the record the caller was compiled with; the record grows only at its
+ * end, and a library accepts any size from that of its first version up to
+ * its own sizeof.
+ *
+ * Each method reads only its own parameters. Defaults (init) and ranges:
+ *   k           Niblack 0.2 (the record default), Sauvola 0.5, Wolf 0.5,
+ *               NICK -0.1, Phansalkar 0.25; finite, |k| <= 2^20.
+ *   minOffset   Niblack: 10; >= 0 (else xip_localThresh_errNegativeMinOffset).
+ *   range       Sauvola: 128 (grey levels); Phansalkar: 0.5 ([0, 1] units);
+ *               2^-20 <= range <= 2^20.
+ *   p, q        Phansalkar: 2 and 10; p finite with |p| <= 2^20, 0 <= q <= 64.
+ *   percent     Bradley: 15; 0 .. 100.
+ *   constant    mean - C: 7; -255 .. 255.
+ *   windowSize  15 x 15 for every method; odd, at least two pixels.
+ *   highValue, lowValue, maskedOutValue   255, 0, 0.
+ *   threads     1. 0 means the CPUs the process may run on, n > 0 at most n
+ *               threads; negative is refused. Today every call runs wholly
+ *               on the caller's thread whatever the count; the output never
+ *               depends on it.
+ */
+typedef struct localthresh_options {
+    uint32_t size;
+    uint32_t method;
+    localThreshSize windowSize;
+    double k;
+    int32_t minOffset;
+    int32_t percent;
+    double range;
+    double p;
+    double q;
+    int32_t constant;
+    int32_t threads;
+    uint8_t highValue;
+    uint8_t lowValue;
+    uint8_t maskedOutValue;
+} localthresh_options;
+
+/*
+ * Writes the defaults of the method (listed above) into every field,
+ * size = sizeof(localthresh_options), and returns 0. An unknown method
+ * gives localthresh_errUnknownMethod and leaves the record untouched.
+ * Requires a valid pointer (not tested).
+ */
+LOCALTHRESH_API int32_t localthresh_options_init(localthresh_options* options, uint32_t method);
+
+/*
+ * Tests the options, in this order, and returns the status of the first
+ * failure: size (localthresh_errOptionsSize); method
+ * (localthresh_errUnknownMethod); the window as xip_localThreshParams_validate
+ * tests it (errBadSize, errEvenWidth, errEvenHeight); Niblack's minOffset
+ * (errNegativeMinOffset); the method's parameters, in the order of the
+ * list above, then threads (localthresh_errParameterRange). Returns 0 when
+ * all pass. Changes nothing. Requires a valid pointer (not tested).
+ */
+LOCALTHRESH_API int32_t localthresh_options_validate(const localthresh_options* options);
+
+/*
+ * Binarizes an 8-bit source with the options' method into the destination,
+ * over the rectangle the views share, as xip_localThresh_binarizeWindow8
+ * does: mask may be null; a given mask must hold only 0 and 255; the
+ * destination must not share memory with the source or the mask. Scratch
+ * rows (18 bytes per column, 26 with a mask; Niblack and Sauvola with the
+ * range 128 take those of xip_localThresh_binarizeWindow8) come from the
+ * system layer for the call; their failure is returned with nothing
+ * written. The work is constant per pixel whatever the window; Wolf's
+ * method traverses the view twice.
+ * Order: null pointers and null first-pixel pointers (source, destination,
+ * mask: errUnbound); the options (localthresh_options_validate); the mask
+ * values (errBadMask); the imaging layer's null and common-rectangle tests.
+ */
+LOCALTHRESH_API int32_t localthresh_binarizeWindow(const ximg_windowConst* source,
+                                                   const ximg_windowConst* mask,
+                                                   const localthresh_options* options,
+                                                   ximg_window* destination);
+
 #ifdef __cplusplus
 }
 #endif

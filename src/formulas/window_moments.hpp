@@ -1,0 +1,66 @@
+// What every formula's decision starts from: the exact sums of one pixel's
+// clipped (and masked) neighbourhood, each as a double that is the exact
+// integer rounded at most once.
+//
+// A neighbourhood of n >= 1 pixels (included pixels under a mask) holds the
+// sum S and the square sum Q; p is the pixel decided. Then
+//   d = n * p - S          n times the pixel's distance from the mean,
+//   V = n * Q - S^2 >= 0   n^2 times the population variance, so that the
+//                          sample variance is s^2 = V / (n * (n - 1)).
+// n, n - 1, S and d are integers far below 2^53 for every view that fits in
+// memory, so their doubles are exact; V is formed exactly in 128-bit
+// integers and rounded once. A vector form of these moments may form V as
+// the double product n * Q less S * S instead: while n * Q < 2^53 (every
+// neighbourhood of up to 372,000 pixels) both products and the difference
+// are exact, so the lanes hold the same doubles; beyond that bound the call
+// belongs to the scalar kernel.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+
+#include "formulas/one_lane.hpp"
+#include "frame/kernel_target.hpp"
+
+namespace localThresh_formulas {
+inline namespace LOCALTHRESH_KERNEL_TAG {
+
+template <class L>
+struct WindowMoments {
+    using D = typename L::Doubles;
+    D count;      // n
+    D countLess1; // n - 1
+    D sum;        // S
+    D distance;   // d = n * p - S
+    D spread;     // V = n * Q - S^2, rounded once
+};
+
+// The largest integer every double below it represents exactly: 2^53.
+inline constexpr int64_t exactDoubleLimit = int64_t(1) << 53;
+
+// The moments of pixel p in a neighbourhood of n pixels with sum S and
+// square sum Q, in the one-lane form. Requires n >= 1 and S, Q the exact
+// sums of n bytes.
+inline WindowMoments<OneLane> momentsOf(int64_t n, uint64_t sum, uint64_t squareSum, int64_t pixel) {
+    __extension__ typedef __int128 Wide;
+    assert(n >= 1 && int64_t(sum) <= 255 * n && 255 * n < exactDoubleLimit);
+    const int64_t s = static_cast<int64_t>(sum);
+    const Wide spread = Wide(n) * Wide(squareSum) - Wide(s) * Wide(s);
+    assert(spread >= 0);
+    return WindowMoments<OneLane>{double(n), double(n - 1), double(s), double(n * pixel - s),
+                                  static_cast<double>(spread)};
+}
+
+// The sample variance s^2 = V / ((n - 1) * n), the product formed first. A
+// neighbourhood without spread (V = 0, every one-pixel neighbourhood among
+// them) has variance 0, never 0 / 0. Never negative, never NaN.
+template <class L>
+typename L::Doubles sampleVariance(const WindowMoments<L>& m) {
+    const auto zero = L::doubles(0.0);
+    const auto pairs = L::mul(m.countLess1, m.count);
+    const auto quotient = L::div(m.spread, L::select(L::greater(m.spread, zero), pairs, L::doubles(1.0)));
+    return L::select(L::greater(m.spread, zero), quotient, zero);
+}
+
+}  // inline namespace LOCALTHRESH_KERNEL_TAG
+}  // namespace localThresh_formulas

@@ -1,0 +1,36 @@
+// The scalar kernel of the formulas that the thirteen exports do not offer
+// (Sauvola with another range, Wolf, NICK, Phansalkar, Bradley-Roth,
+// mean - C), on the direct traversal.
+#pragma once
+
+#include <cstdint>
+
+#include "localthresh.h"
+#include "ximg.h"
+
+namespace localThresh_methods {
+
+/*
+ * Binarizes source into destination with the options' method, keeping
+ * exact column sums of the current vertical range in scratch rows from the
+ * system layer and deciding every pixel from its neighbourhood's exact S, Q
+ * and n (formulas/). mask may be null. Wolf's method runs the traversal
+ * twice: the first pass gathers the view's least pixel and largest window
+ * variance (its outputs go to a scratch row, not to the destination), the
+ * second decides.
+ *
+ * Requires options that passed validateOptions, views with pixel memory of
+ * one common size of at least 1 x 1, a mask of only 0 and 255 when given,
+ * and a destination sharing no memory with the source or the mask.
+ * Scratch, zero-filled, in this order: column sums, column square sums and
+ * (with a mask) column mask-byte sums, W + 1 x uint64 each; a zero row of
+ * 2W bytes (the first W stand for absent rows, the rest take the first
+ * pass's outputs).
+ * Returns the status of the first failing allocation (nothing written,
+ * every block obtained released) or else 0 with every destination pixel
+ * inside W x H written once and nothing else written.
+ */
+int32_t formulaKernel(const ximg_windowConst& source, const ximg_windowConst* mask,
+                      const localthresh_options& options, const ximg_window& destination);
+
+}  // namespace localThresh_methods

@@ -1,0 +1,49 @@
+// The method entry: any formula, on the direct road.
+#include "direct/mask_values.hpp"
+#include "frame/argument_checks.hpp"
+#include "frame/intersect_windows.hpp"
+#include "methods/formula_kernel.hpp"
+#include "methods/options_validation.hpp"
+
+extern "C" {
+
+int32_t localthresh_binarizeWindow(const ximg_windowConst* source, const ximg_windowConst* mask,
+                                   const localthresh_options* options, ximg_window* destination) {
+    if (!localThresh_allGiven(source, options, destination)) {
+        return xip_localThresh_errUnbound;
+    }
+    int32_t status = localThresh_testPixelMemory({source->pixels, destination->pixels});
+    if (status >= 0 && mask != nullptr) {
+        status = localThresh_testPixelMemory({mask->pixels});
+    }
+    if (status >= 0) {
+        status = localThresh_methods::validateOptions(*options);
+    }
+    if (status < 0) {
+        return status;
+    }
+    if (localThresh_methods::decidedByDirectKernels(*options)) {
+        // The same tests again, with the same outcome, then the same kernels.
+        const localThreshParams params = localThresh_methods::directParams(*options);
+        return xip_localThresh_binarizeWindow8(source, mask, &params, destination);
+    }
+    if (mask != nullptr) {
+        status = localThresh_testMaskValues(*mask);
+        if (status < 0) {
+            return status;
+        }
+    }
+    ximg_windowConst sourceCut{}, maskCut{};
+    ximg_window destinationCut{};
+    const localThreshViewSlot further[] = {localThreshViewSlot::writing(destination, &destinationCut),
+                                           localThreshViewSlot::reading(mask, &maskCut)};
+    const localThreshOutcome cut = localThresh_intersectWindows(
+        source, &sourceCut, std::span<const localThreshViewSlot>(further, mask != nullptr ? 2 : 1));
+    if (!cut.ready) {
+        return cut.status;
+    }
+    return localThresh_methods::formulaKernel(sourceCut, mask != nullptr ? &maskCut : nullptr,
+                                              *options, destinationCut);
+}
+
+}  // extern "C"

@@ -1,0 +1,131 @@
+// The options record of the method entry: defaults and validation.
+#include <cmath>
+
+#include "frame/params_validation.hpp"
+#include "methods/options_validation.hpp"
+
+namespace localThresh_methods {
+
+namespace {
+
+constexpr double largestFactor = 0x1p20;   // |k|, |p|
+constexpr double smallestRange = 0x1p-20;
+constexpr double largestRange = 0x1p20;
+constexpr double largestRate = 64.0;       // q: the domain of the formulas' exp
+constexpr int32_t largestConstant = 255;
+
+bool isKnownMethod(uint32_t method) { return method <= localthresh_methodMeanC; }
+
+bool factorInRange(double v) { return std::isfinite(v) && std::fabs(v) <= largestFactor; }
+bool rangeInRange(double v) { return v >= smallestRange && v <= largestRange; }  // NaN fails
+
+localthresh_options defaultsOf(uint32_t method) {
+    localthresh_options o{};
+    o.size = sizeof(localthresh_options);
+    o.method = method;
+    o.windowSize = localThreshSize{15, 15};
+    o.k = 0.2;
+    o.minOffset = 10;
+    o.percent = 15;
+    o.range = 128.0;
+    o.p = 2.0;
+    o.q = 10.0;
+    o.constant = 7;
+    o.threads = 1;
+    o.highValue = 255;
+    o.lowValue = 0;
+    o.maskedOutValue = 0;
+    switch (method) {
+        case localthresh_methodSauvola:
+        case localthresh_methodWolf:
+            o.k = 0.5;
+            break;
+        case localthresh_methodNick:
+            o.k = -0.1;
+            break;
+        case localthresh_methodPhansalkar:
+            o.k = 0.25;
+            o.range = 0.5;
+            break;
+        default:
+            break;
+    }
+    return o;
+}
+
+// The parameters the method reads, in the order of the header's list.
+bool parametersInRange(const localthresh_options& o) {
+    switch (o.method) {
+        case localthresh_methodNiblack:
+        case localthresh_methodWolf:
+        case localthresh_methodNick:
+            return factorInRange(o.k);
+        case localthresh_methodSauvola:
+            return factorInRange(o.k) && rangeInRange(o.range);
+        case localthresh_methodPhansalkar:
+            return factorInRange(o.k) && rangeInRange(o.range) && factorInRange(o.p) && o.q >= 0 &&
+                   o.q <= largestRate;
+        case localthresh_methodBradley:
+            return o.percent >= 0 && o.percent <= 100;
+        default:
+            return o.constant >= -largestConstant && o.constant <= largestConstant;
+    }
+}
+
+}  // namespace
+
+int32_t validateOptions(const localthresh_options& o) {
+    if (o.size < firstOptionsSize || o.size > sizeof(localthresh_options)) {
+        return localthresh_errOptionsSize;
+    }
+    if (!isKnownMethod(o.method)) {
+        return localthresh_errUnknownMethod;
+    }
+    // The window tests of the parameter record, then Niblack's minOffset.
+    const int32_t minOffset = o.method == localthresh_methodNiblack ? o.minOffset : 0;
+    const int32_t status =
+        localThresh_validateFields(xip_localThreshModeNiblack, o.windowSize, minOffset);
+    if (status < 0) {
+        return status;
+    }
+    if (!parametersInRange(o) || o.threads < 0) {
+        return localthresh_errParameterRange;
+    }
+    return 0;
+}
+
+bool decidedByDirectKernels(const localthresh_options& o) {
+    return o.method == localthresh_methodNiblack ||
+           (o.method == localthresh_methodSauvola && o.range == 128.0);
+}
+
+localThreshParams directParams(const localthresh_options& o) {
+    localThreshParams p{};
+    p.mode = o.method == localthresh_methodNiblack ? xip_localThreshModeNiblack
+                                                   : xip_localThreshModeSauvola;
+    p.windowSize = o.windowSize;
+    p.k = o.k;
+    p.minOffset = o.method == localthresh_methodNiblack ? o.minOffset : 0;
+    p.highValue = o.highValue;
+    p.lowValue = o.lowValue;
+    p.maskedOutValue = o.maskedOutValue;
+    return p;
+}
+
+}  // namespace localThresh_methods
+
+extern "C" {
+
+int32_t localthresh_options_init(localthresh_options* options, uint32_t method) {
+    if (!localThresh_methods::isKnownMethod(method)) {
+        return localthresh_errUnknownMethod;
+    }
+    *options = localThresh_methods::defaultsOf(method);
+    return 0;
+}
+
+int32_t localthresh_options_validate(const localthresh_options* options) {
+    return localThresh_methods::validateOptions(*options);
+}
+
+}  // extern "C"

@@ -1,0 +1,52 @@
+// Small helpers shared by the method entry's tests.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "localthresh.h"
+#include "support/planes.hpp"
+
+namespace lt_methods {
+
+inline localthresh_options optionsFor(uint32_t method) {
+    localthresh_options o;
+    localthresh_options_init(&o, method);
+    return o;
+}
+
+struct Binarized {
+    int32_t status;
+    std::vector<uint8_t> pixels;  // the destination's W x H, row-major
+};
+
+// Binarizes source (and mask, when given) through the method entry into a
+// destination of the same rectangle filled with `fill`.
+inline Binarized binarize(const lt_test::Plane<uint8_t>& source, const lt_test::Plane<uint8_t>* mask,
+                          const localthresh_options& o, uint8_t fill = 99) {
+    lt_test::Plane<uint8_t> destination(source.rect(), 0, false, fill);
+    const ximg_windowConst sourceView = source.constView();
+    const ximg_windowConst maskView = mask != nullptr ? mask->constView() : ximg_windowConst{};
+    ximg_window destinationView = destination.view();
+    Binarized out;
+    out.status = localthresh_binarizeWindow(&sourceView, mask != nullptr ? &maskView : nullptr, &o,
+                                            &destinationView);
+    for (int32_t y = 0; y < destination.height(); ++y) {
+        for (int32_t x = 0; x < destination.width(); ++x) {
+            out.pixels.push_back(destination.at(x, y));
+        }
+    }
+    return out;
+}
+
+inline constexpr uint32_t formulaMethods[] = {
+    localthresh_methodSauvola, localthresh_methodWolf,    localthresh_methodNick,
+    localthresh_methodPhansalkar, localthresh_methodBradley, localthresh_methodMeanC};
+
+inline const char* methodName(uint32_t method) {
+    static const char* const names[] = {"niblack", "sauvola", "wolf", "nick",
+                                        "phansalkar", "bradley", "mean-c"};
+    return method < 7 ? names[method] : "unknown";
+}
+
+}  // namespace lt_methods
