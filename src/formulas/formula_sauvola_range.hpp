@@ -40,7 +40,7 @@ struct SauvolaRange {
 
     static SauvolaRange make(double k, double range) {
         const double kk = (k * std::fabs(k)) / (range * range);
-        return SauvolaRange{L::doubles(k), L::doubles(kk), L::mask(k > 0), L::mask(!(k >= 0))};
+        return SauvolaRange{L::doubles(k), L::doubles(kk), L::all(k > 0), L::all(!(k >= 0))};
     }
 
     // True (all ones): the pixel is at or above its threshold.
@@ -51,7 +51,7 @@ struct SauvolaRange {
         const M squares = L::greaterEqual(a, b);
         // L >= 0: high outright when k < 0. L < 0: low outright when k > 0.
         return L::select(L::greaterEqual(l, L::doubles(0.0)), L::either(kNotNonNegative, squares),
-                         L::both(L::negate(kPositive), squares));
+                         L::butNot(squares, kPositive));
     }
 };
 

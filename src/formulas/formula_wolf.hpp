@@ -63,7 +63,7 @@ struct Wolf {
     static Wolf make(double k, const WolfImageStatistics& image) {
         return Wolf{L::doubles(k), L::doubles(double(image.leastPixel)),
                     L::doubles(image.largestVariance > 0 ? image.largestVariance : 1.0),
-                    L::mask(image.largestVariance > 0)};
+                    L::all(image.largestVariance > 0)};
     }
 
     M high(const WindowMoments<L>& m) const {

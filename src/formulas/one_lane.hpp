@@ -7,8 +7,9 @@
 // stands for one correctly rounded operation and none is fused.
 //
 // Beyond the names the threshold family's lanes already have (add, sub,
-// mul, div, sqrt, abs, greaterEqual, select), the decisions use three mask
-// operations (both, either, negate) and the comparison greater.
+// mul, div, sqrt, abs, greaterEqual, select), the decisions use the mask
+// names of the direct road's certified lanes (all, both, either, butNot)
+// and the comparison greater.
 #pragma once
 
 #include <cmath>
@@ -36,10 +37,10 @@ struct OneLane {
     static DoubleMask greaterEqual(Doubles a, Doubles b) { return a >= b; }
     static DoubleMask greater(Doubles a, Doubles b) { return a > b; }
 
-    static DoubleMask mask(bool set) { return set; }
+    static DoubleMask all(bool set) { return set; }
     static DoubleMask both(DoubleMask a, DoubleMask b) { return a && b; }
     static DoubleMask either(DoubleMask a, DoubleMask b) { return a || b; }
-    static DoubleMask negate(DoubleMask a) { return !a; }
+    static DoubleMask butNot(DoubleMask a, DoubleMask b) { return a && !b; }
     static Doubles select(DoubleMask m, Doubles ifSet, Doubles ifClear) { return m ? ifSet : ifClear; }
     static DoubleMask select(DoubleMask m, DoubleMask ifSet, DoubleMask ifClear) {
         return m ? ifSet : ifClear;

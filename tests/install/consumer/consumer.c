@@ -1,5 +1,6 @@
 /* A consumer of the installed library, in C: binarizes a small image on
- * both roads and checks that they agree on it. */
+ * both roads and checks that they agree on it, and that the method entry
+ * gives the direct road's bytes for Niblack. */
 #include <stdio.h>
 #include <string.h>
 
@@ -39,6 +40,23 @@ int main(void) {
         fprintf(stderr, "binarization failed: 0x%08X\n", (unsigned)status);
         return 1;
     }
+    ximg_image* byMethod = NULL;
+    localthresh_options options;
+    if (ximg_image_createBound(ximg_pixelU8, rect, &byMethod) != 0 ||
+        localthresh_options_init(&options, localthresh_methodNiblack) != 0) {
+        fprintf(stderr, "method entry set-up failed\n");
+        return 1;
+    }
+    options.windowSize = params.windowSize;
+    ximg_windowConst sourceView;
+    ximg_window methodView;
+    ximg_windowConst_init(&sourceView, source);
+    ximg_window_init(&methodView, byMethod);
+    status = localthresh_binarizeWindow(&sourceView, NULL, &options, &methodView);
+    if (status != 0) {
+        fprintf(stderr, "method entry failed: 0x%08X\n", (unsigned)status);
+        return 1;
+    }
     ximg_windowConst a, b;
     ximg_windowConst_init(&a, direct);
     ximg_windowConst_init(&b, fromIntegrals);
@@ -47,15 +65,18 @@ int main(void) {
         for (int x = 0; x < 32; ++x) {
             const uint8_t pa = ((const uint8_t*)a.pixels)[y * a.stride + x];
             const uint8_t pb = ((const uint8_t*)b.pixels)[y * b.stride + x];
+            const uint8_t pm = ((const uint8_t*)methodView.pixels)[y * methodView.stride + x];
             high += pa == 255;
-            differ += pa != pb;
+            differ += (pa != pb) + (pa != pm);
         }
     }
+    ximg_image_release(byMethod);
     ximg_image_release(source);
     ximg_image_release(direct);
     ximg_image_release(fromIntegrals);
     ximg_image_release(sum);
     ximg_image_release(sqsum);
-    printf("consumer: %d of 768 pixels high, %d differ between the two roads\n", high, differ);
+    printf("consumer: %d of 768 pixels high, %d differ between the roads and the method entry\n", high,
+           differ);
     return (high > 0 && high < 768 && differ == 0) ? 0 : 1;
 }
