@@ -11,9 +11,11 @@
 namespace localThresh_methods {
 
 /*
- * Binarizes source into destination with the options' method, keeping
- * exact column sums of the current vertical range in scratch rows from the
- * system layer and deciding every pixel from its neighbourhood's exact S, Q
+ * Binarizes source into destination with the options' method, on the
+ * kernel of the target the dispatch picks (recorded as the thread's last
+ * target); described here is the scalar one. It keeps exact column sums of
+ * the current vertical range in scratch rows from the system layer and
+ * decides every pixel from its neighbourhood's exact S, Q
  * and n (formulas/). mask may be null. Wolf's method runs the traversal
  * twice: the first pass gathers the view's least pixel and largest window
  * variance (its outputs go to a scratch row, not to the destination), the
@@ -32,5 +34,14 @@ namespace localThresh_methods {
  */
 int32_t formulaKernel(const ximg_windowConst& source, const ximg_windowConst* mask,
                       const localthresh_options& options, const ximg_window& destination);
+
+// One target's formula kernel, with the contract of formulaKernel; the
+// dispatch (dispatch.cpp) picks one per call. Only the scalar one is built
+// so far: the decisions are written over a lane type for the vector ones.
+struct FormulaKernels {
+    int32_t (*run)(const ximg_windowConst& source, const ximg_windowConst* mask,
+                   const localthresh_options& options, const ximg_window& destination);
+};
+extern const FormulaKernels scalarFormulaKernels;
 
 }  // namespace localThresh_methods

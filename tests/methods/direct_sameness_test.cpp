@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/cpu_targets.hpp"
 #include "methods/formula_kernel.hpp"
 #include "methods/method_helpers.hpp"
 #include "methods/options_validation.hpp"
@@ -73,7 +72,7 @@ std::vector<uint8_t> formulaKernelBytes(const Case& c) {
 }
 
 TEST(DirectSameness, NiblackAndSauvola128GiveTheExportsBytesOnEveryTarget) {
-    for (localThreshTarget target : localThresh_availableTargets()) {
+    for (lt_test::Target target : lt_test::availableTargets()) {
         lt_test::ForcedTarget forced(target);
         Rng rng(31);
         for (int i = 0; i < 150; ++i) {
@@ -82,9 +81,9 @@ TEST(DirectSameness, NiblackAndSauvola128GiveTheExportsBytesOnEveryTarget) {
             const std::vector<uint8_t> expected = exportBytes(c);
             const lt_methods::Binarized got = lt_methods::binarize(c.source, c.masked ? &c.mask : nullptr, c.options);
             ASSERT_EQ(got.status, 0);
-            ASSERT_EQ(got.pixels, expected) << localThresh_targetName(target) << " case " << i;
+            ASSERT_EQ(got.pixels, expected) << lt_test::targetName(target) << " case " << i;
         }
-        std::printf("[ sameness ] target %s\n", localThresh_targetName(target));
+        std::printf("[ sameness ] target %s\n", lt_test::targetName(target));
     }
 }
 

@@ -1,5 +1,5 @@
-#include "methods/formula_kernel.hpp"
-
+// The scalar formula kernel: the reference of the formulas' decisions and,
+// until vector ones exist, the only one.
 #include <cassert>
 
 #include "direct/direct_scratch.hpp"
@@ -9,6 +9,7 @@
 #include "formulas/formula_phansalkar.hpp"
 #include "formulas/formula_sauvola_range.hpp"
 #include "formulas/formula_wolf.hpp"
+#include "methods/formula_kernel.hpp"
 #include "methods/formula_window.hpp"
 
 namespace localThresh_methods {
@@ -120,8 +121,8 @@ void run(const Call& call, const localthresh_options& o, const ximg_window& dest
 
 }  // namespace
 
-int32_t formulaKernel(const ximg_windowConst& source, const ximg_windowConst* mask,
-                      const localthresh_options& options, const ximg_window& destination) {
+int32_t scalarFormulaKernel(const ximg_windowConst& source, const ximg_windowConst* mask,
+                            const localthresh_options& options, const ximg_window& destination) {
     assert(source.width == destination.width && source.height == destination.height);
     const int32_t w = localThresh_effectiveWindowSize(options.windowSize.width, source.width);
     const int32_t h = localThresh_effectiveWindowSize(options.windowSize.height, source.height);
@@ -145,5 +146,7 @@ int32_t formulaKernel(const ximg_windowConst& source, const ximg_windowConst* ma
     }
     return localThresh_releaseScratch(&scratch, &status);
 }
+
+const FormulaKernels scalarFormulaKernels = {scalarFormulaKernel};
 
 }  // namespace localThresh_methods
