@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Tests of the WebAssembly build, the npm package and the demo page:
+#  1. seeded random cases through every export, native (scalar kernels)
+#     against WebAssembly under Node, byte for byte;
+#  2. the package's own tests (Node);
+#  3. the package against the native tool on the sample page and the shared
+#     page, Niblack and Sauvola, both roads;
+#  4. the demo page in headless Chromium against the native tool, with a
+#     screenshot kept in build-web-test/ (skipped only where Chromium cannot
+#     start).
+# The native programs come from build-test/, the tree scripts/test.sh uses.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${LOCALTHRESH_JOBS:-$(nproc)}
+scripts/build-web.sh >/dev/null
+
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOCALTHRESH_WERROR=ON >/dev/null
+cmake --build build-test -j "$jobs" --target localthresh_cli localthresh_sample localthresh_web_cases >/dev/null
+tool=build-test/tools/cli/localthresh
+out=build-web-test
+rm -rf "$out"
+mkdir -p "$out"
+
+echo "== WebAssembly against native scalar kernels"
+build-test/web/localthresh-web-cases "$out/cases-native.bin"
+node build-wasm/web/localthresh-web-cases.js "$out/cases-wasm.bin"
+cmp "$out/cases-native.bin" "$out/cases-wasm.bin"
+echo "the same $(stat -c %s "$out/cases-native.bin") bytes"
+
+echo "== package"
+node --test web/test/ 2>&1 | grep -E '^# (tests|pass|fail)|^not ok' || true
+node --test web/test/ >/dev/null
+
+echo "== package against the native tool"
+read -r method window k minOffset < <(node --input-type=module -e \
+  "import { DEFAULTS as d } from './web/src/defaults.js'; console.log(d.method, d.window, d.k, d.minOffset)")
+build-test/tools/sample/localthresh-sample "$out/sample.pgm" >/dev/null
+build-test/tools/sample/localthresh-sample "$out/sample.png" >/dev/null
+for page in "$out/sample.pgm" ../shared/pages/2JohnC1V3.ppm; do
+  name=$(basename "${page%.*}")
+  for m in niblack sauvola; do
+    for path in direct integral; do
+      args=(--method "$m" --window "$window" -k "$k" --min-offset "$minOffset")
+      "$tool" "$page" "${args[@]}" -q -o "$out/$name-$m-tool.pgm"
+      node web/examples/binarize-pgm.mjs "$page" "$out/$name-$m-$path.pgm" "${args[@]}" --path "$path" >/dev/null
+      cmp "$out/$name-$m-tool.pgm" "$out/$name-$m-$path.pgm"
+    done
+    echo "$name, $m: the package's bytes (both roads) equal the tool's"
+  done
+done
+
+echo "== the page in headless Chromium"
+other=$([ "$method" = niblack ] && echo sauvola || echo niblack)
+( cd web && [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund >/dev/null )
+status=0
+node web/browser-test/page-test.mjs web/demo "$out/sample.png" "$out" \
+  "$method=$out/sample-$method-tool.pgm" "$other=$out/sample-$other-tool.pgm" || status=$?
+if [ "$status" -eq 77 ]; then
+  echo "SKIPPED: the browser test, because Chromium cannot start on this machine (see above)"
+elif [ "$status" -ne 0 ]; then
+  exit "$status"
+fi

@@ -1,0 +1,104 @@
+/*
+ * The WebAssembly module's entry points: the library's window-level
+ * functions over caller-owned, tightly packed buffers of width x height
+ * pixels in the module's memory. The JavaScript side (src/index.js) owns
+ * every buffer: it allocates them, copies pixels in and out, and frees them
+ * after each call, so that nothing outlives a call.
+ *
+ * Each entry returns the library's status unchanged. mask may be 0 (none).
+ */
+#include <emscripten/emscripten.h>
+#include <malloc.h>
+#include <stdint.h>
+
+#include "localthresh.h"
+
+static localThreshParams paramsOf(uint32_t mode, int32_t windowWidth, int32_t windowHeight, double k,
+                                  int32_t minOffset, int32_t high, int32_t low, int32_t maskedOut) {
+    localThreshParams p;
+    p.mode = mode;
+    p.windowSize.width = windowWidth;
+    p.windowSize.height = windowHeight;
+    p.k = k;
+    p.minOffset = minOffset;
+    p.highValue = (uint8_t)high;
+    p.lowValue = (uint8_t)low;
+    p.maskedOutValue = (uint8_t)maskedOut;
+    return p;
+}
+
+/* Wraps a packed buffer of the given type as a view at the origin; a null
+ * buffer gives a view without pixel memory, which the library refuses. */
+static ximg_windowConst viewOf(ximg_pixelType type, int32_t width, int32_t height, const void* pixels) {
+    ximg_windowConst view;
+    ximg_rect rect = {0, 0, width, height};
+    int32_t status = ximg_windowConst_wrap(&view, type, rect, width, pixels);
+    if (status != 0) {
+        view.width = 0;
+        view.height = 0;
+        view.pixels = 0;
+    }
+    return view;
+}
+
+EMSCRIPTEN_KEEPALIVE
+int32_t ltweb_binarizeDirect(const uint8_t* source, const uint8_t* mask, int32_t width, int32_t height,
+                             uint32_t mode, int32_t windowWidth, int32_t windowHeight, double k,
+                             int32_t minOffset, int32_t high, int32_t low, int32_t maskedOut,
+                             uint8_t* destination) {
+    const localThreshParams params =
+        paramsOf(mode, windowWidth, windowHeight, k, minOffset, high, low, maskedOut);
+    const ximg_windowConst src = viewOf(ximg_pixelU8, width, height, source);
+    const ximg_windowConst msk = viewOf(ximg_pixelU8, width, height, mask);
+    ximg_window dst;
+    ximg_rect rect = {0, 0, width, height};
+    if (ximg_window_wrap(&dst, ximg_pixelU8, rect, width, destination) != 0) {
+        return ximg_errBadRect;
+    }
+    return xip_localThresh_binarizeWindow8(&src, mask ? &msk : 0, &params, &dst);
+}
+
+EMSCRIPTEN_KEEPALIVE
+int32_t ltweb_integrate(const uint8_t* source, const uint8_t* mask, int32_t width, int32_t height,
+                        uint32_t* sum, double* sqsum, uint32_t* count) {
+    const ximg_windowConst src = viewOf(ximg_pixelU8, width, height, source);
+    const ximg_windowConst sumView = viewOf(ximg_pixelU32, width, height, sum);
+    const ximg_windowConst sqsumView = viewOf(ximg_pixelF64, width, height, sqsum);
+    if (!mask) {
+        return xip_localThresh_integrateWindows(&src, &sumView, &sqsumView);
+    }
+    const ximg_windowConst msk = viewOf(ximg_pixelU8, width, height, mask);
+    const ximg_windowConst countView = viewOf(ximg_pixelU32, width, height, count);
+    return xip_localThresh_integrateWindowsMasked(&src, &msk, &sumView, &sqsumView, &countView);
+}
+
+EMSCRIPTEN_KEEPALIVE
+int32_t ltweb_binarizeIntegral(const uint8_t* source, const uint8_t* mask, int32_t width, int32_t height,
+                               const uint32_t* sum, const double* sqsum, const uint32_t* count,
+                               uint32_t mode, int32_t windowWidth, int32_t windowHeight, double k,
+                               int32_t minOffset, int32_t high, int32_t low, int32_t maskedOut,
+                               uint8_t* destination) {
+    const localThreshParams params =
+        paramsOf(mode, windowWidth, windowHeight, k, minOffset, high, low, maskedOut);
+    const ximg_windowConst src = viewOf(ximg_pixelU8, width, height, source);
+    const ximg_windowConst sumView = viewOf(ximg_pixelU32, width, height, sum);
+    const ximg_windowConst sqsumView = viewOf(ximg_pixelF64, width, height, sqsum);
+    ximg_window dst;
+    ximg_rect rect = {0, 0, width, height};
+    if (ximg_window_wrap(&dst, ximg_pixelU8, rect, width, destination) != 0) {
+        return ximg_errBadRect;
+    }
+    if (!mask) {
+        return xip_localThresh_binarizeWindow(&src, &sumView, &sqsumView, &params, &dst);
+    }
+    const ximg_windowConst msk = viewOf(ximg_pixelU8, width, height, mask);
+    const ximg_windowConst countView = viewOf(ximg_pixelU32, width, height, count);
+    return xip_localThresh_binarizeWindowMasked(&src, &msk, &sumView, &sqsumView, &countView, &params, &dst);
+}
+
+/* Bytes of the module's heap in use, for the test that every call gives
+ * back what it took. */
+EMSCRIPTEN_KEEPALIVE
+int32_t ltweb_heapInUse(void) {
+    return (int32_t)mallinfo().uordblks;
+}

@@ -1,0 +1,136 @@
+// The demo page in headless Chromium: serves web/demo from 127.0.0.1, opens
+// an image through the page's file input, and checks that the page's output
+// bytes equal the native tool's, for the default method and for the other
+// one chosen in the page's controls; then zoom and the PNG download.
+// Keeps a screenshot.
+//
+//   node page-test.mjs DEMO_DIR IMAGE.png OUT_DIR METHOD=EXPECTED.pgm...
+//
+// Exit status 0: passed; 1: failed; 77: Chromium cannot start here (skip).
+import { createServer } from 'node:http';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, existsSync, readdirSync, statSync } from 'node:fs';
+import { extname, join, resolve, sep } from 'node:path';
+import assert from 'node:assert/strict';
+import puppeteer from 'puppeteer-core';
+
+const [demoDir, imagePath, outDir, ...expectations] = process.argv.slice(2);
+if (!outDir || expectations.length < 2) {
+  console.error('usage: page-test.mjs DEMO_DIR IMAGE.png OUT_DIR METHOD=EXPECTED.pgm METHOD=EXPECTED.pgm');
+  process.exit(2);
+}
+
+function readPgm(path) {
+  const bytes = readFileSync(path);
+  const header = bytes.subarray(0, 64).toString('latin1').match(/^P5\s+(\d+)\s+(\d+)\s+255\s/);
+  assert.ok(header, `${path} is not an 8-bit PGM`);
+  return { width: Number(header[1]), height: Number(header[2]), pixels: bytes.subarray(header[0].length) };
+}
+
+// A static server of the demo folder, nothing outside it.
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const root = resolve(demoDir);
+const server = createServer((request, response) => {
+  const path = resolve(root, '.' + decodeURIComponent(new URL(request.url, 'http://x').pathname));
+  const file = path.endsWith(sep) || path === root ? join(path, 'index.html') : path;
+  if (!(file === root || file.startsWith(root + sep)) || !existsSync(file) || !statSync(file).isFile()) {
+    response.writeHead(404).end();
+    return;
+  }
+  response.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
+  response.end(readFileSync(file));
+});
+await new Promise((done) => server.listen(0, '127.0.0.1', done));
+const url = `http://127.0.0.1:${server.address().port}/`;
+
+const executablePath = execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'],
+  { encoding: 'utf8' }).trim();
+let browser;
+try {
+  browser = await puppeteer.launch({
+    executablePath,
+    headless: true,
+    // The sandbox cannot work for root; elsewhere it stays on.
+    args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-dev-shm-usage'],
+  });
+} catch (e) {
+  console.error(`Chromium (${executablePath}) cannot start: ${e.message.split('\n')[0]}`);
+  server.close();
+  process.exit(77);
+}
+
+let failed = false;
+try {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  await page.setViewport({ width: 1100, height: 720 });
+  await page.goto(url, { waitUntil: 'load' });
+
+  const runsDone = (n) => page.waitForFunction((n) => Number(document.body.dataset.runs) >= n,
+    { timeout: 120000 }, n);
+  const resultOfPage = () => page.evaluate(async () => {
+    const r = await window.localthreshDemo.result();
+    let text = '';
+    for (let i = 0; i < r.pixels.length; i += 0x8000) {
+      text += String.fromCharCode(...r.pixels.subarray(i, i + 0x8000));
+    }
+    return { width: r.width, height: r.height, base64: btoa(text) };
+  });
+  const checkAgainst = async (method, expectedPath) => {
+    const expected = readPgm(expectedPath);
+    const got = await resultOfPage();
+    assert.equal(got.width, expected.width);
+    assert.equal(got.height, expected.height);
+    const pixels = Buffer.from(got.base64, 'base64');
+    const differing = pixels.reduce((n, v, i) => n + (v !== expected.pixels[i]), 0);
+    assert.equal(differing, 0, `${method}: ${differing} pixels differ from the native tool's`);
+    assert.equal(await page.$eval('#status', (s) => s.classList.contains('error')), false);
+    console.log(`page, ${method}: ${got.width} x ${got.height}, the same bytes as the native tool; ` +
+      (await page.$eval('#status', (s) => s.textContent)));
+  };
+
+  const [first, second] = expectations.map((e) => e.split('='));
+  assert.equal(await page.$eval('#method', (s) => s.value), first[0], 'the page starts with the default method');
+  await (await page.$('#file')).uploadFile(imagePath);
+  await runsDone(1);
+  await checkAgainst(...first);
+
+  await page.select('#method', second[0]);
+  await runsDone(2);
+  await checkAgainst(...second);
+
+  // Zoom to pixels: the stage is 16 device pixels per image pixel.
+  await page.select('#zoom', '16');
+  const stageWidth = await page.$eval('#stage', (s) => s.getBoundingClientRect().width);
+  assert.equal(stageWidth, 16 * (await resultOfPage()).width);
+  await page.select('#zoom', 'fit');
+
+  // Download: a PNG of the image's size lands in the folder.
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: resolve(outDir) });
+  await page.click('#download');
+  let png = null;
+  for (let i = 0; i < 200 && !png; ++i) {
+    await new Promise((done) => setTimeout(done, 100));
+    png = readdirSync(outDir).find((f) => f.endsWith(`-${second[0]}.png`));
+  }
+  assert.ok(png, 'the download produced no PNG');
+  const bytes = readFileSync(join(outDir, png));
+  assert.deepEqual([...bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10], 'PNG signature');
+  const expected = readPgm(second[1]);
+  assert.equal(bytes.readUInt32BE(16), expected.width);
+  assert.equal(bytes.readUInt32BE(20), expected.height);
+
+  await page.screenshot({ path: join(outDir, 'page.png') });
+  assert.deepEqual(errors, [], 'errors on the page');
+  console.log(`page test passed; screenshot ${join(outDir, 'page.png')}, download ${join(outDir, png)}`);
+} catch (e) {
+  failed = true;
+  console.error(`page test FAILED: ${e.stack ?? e}`);
+} finally {
+  await browser.close();
+  server.close();
+}
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,170 @@
+// The page: controls, the view of input and output, and the worker that does
+// the work. Runs are coalesced: while one runs, only the latest change waits.
+import { DEFAULTS, METHODS } from './vendor/src/defaults.js';
+
+const $ = (id) => document.getElementById(id);
+const controls = {
+  method: $('method'), window: $('window'), k: $('k'), minOffset: $('min-offset'),
+  view: $('view'), split: $('split'), zoom: $('zoom'), file: $('file'), download: $('download'),
+};
+const stage = $('stage');
+const viewport = $('viewport');
+const inputCanvas = $('input-canvas');
+const outputCanvas = $('output-canvas');
+const statusLine = $('status');
+
+for (const name of Object.keys(METHODS)) controls.method.add(new Option(name[0].toUpperCase() + name.slice(1), name));
+controls.method.value = DEFAULTS.method;
+controls.window.value = DEFAULTS.window;
+controls.k.value = DEFAULTS.k;
+controls.minOffset.value = DEFAULTS.minOffset;
+
+// ---- the worker, as promises -------------------------------------------------
+const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+const waiting = new Map();
+let nextId = 1;
+const workerReady = new Promise((resolve) => {
+  worker.addEventListener('message', function first({ data }) {
+    if (data.ready) { worker.removeEventListener('message', first); resolve(); }
+  });
+});
+worker.addEventListener('message', ({ data }) => {
+  const w = waiting.get(data.id);
+  if (!w) return;
+  waiting.delete(data.id);
+  if (data.ok) w.resolve(data); else w.reject(Object.assign(new Error(data.error), { status: data.status }));
+});
+worker.addEventListener('error', (e) => say(`the worker failed: ${e.message}`, true));
+async function ask(type, fields = {}) {
+  await workerReady;
+  const id = nextId++;
+  return new Promise((resolve, reject) => {
+    waiting.set(id, { resolve, reject });
+    worker.postMessage({ id, type, ...fields });
+  });
+}
+
+function say(text, error = false) {
+  statusLine.textContent = text;
+  statusLine.classList.toggle('error', error);
+}
+
+// ---- the view -------------------------------------------------------------------
+let image = null;  // { width, height, name }
+
+function layout() {
+  if (!image) return;
+  let zoom = Number(controls.zoom.value);
+  if (controls.zoom.value === 'fit') {
+    zoom = Math.min(1, (viewport.clientWidth - 8) / image.width, (viewport.clientHeight - 8) / image.height);
+  }
+  stage.style.width = `${image.width * zoom}px`;
+  stage.style.height = `${image.height * zoom}px`;
+  stage.classList.toggle('pixels', zoom >= 1);
+  const view = controls.view.value;
+  const split = Number(controls.split.value);
+  controls.split.hidden = view !== 'slider';
+  inputCanvas.hidden = view === 'output';
+  outputCanvas.hidden = view === 'input';
+  outputCanvas.style.clipPath = view === 'slider' ? `inset(0 0 0 ${split}%)` : 'none';
+  $('divider').hidden = view !== 'slider';
+  $('divider').style.left = `calc(${split}% - 1px)`;
+}
+
+function show(canvas, bitmap) {
+  canvas.width = bitmap.width;
+  canvas.height = bitmap.height;
+  canvas.getContext('2d').drawImage(bitmap, 0, 0);
+  bitmap.close();
+}
+
+// ---- runs -------------------------------------------------------------------------
+function optionsFromControls() {
+  return {
+    method: controls.method.value,
+    window: Number(controls.window.value),
+    k: Number(controls.k.value),
+    minOffset: Number(controls.minOffset.value),
+  };
+}
+
+let running = false;
+let pending = false;
+let runs = 0;
+async function run() {
+  if (!image) return;
+  if (running) { pending = true; return; }
+  running = true;
+  const options = optionsFromControls();
+  try {
+    say(`binarizing ${image.width} × ${image.height}…`);
+    const r = await ask('run', { options });
+    show(outputCanvas, r.bitmap);
+    controls.download.disabled = false;
+    ++runs;
+    say(`${image.name}: ${image.width} × ${image.height}, ${options.method}, window ${options.window}, ` +
+      `k ${options.k}${options.method === 'niblack' ? `, min. offset ${options.minOffset}` : ''}: ` +
+      `binarized in ${r.ms.toFixed(0)} ms (${(r.ms * 1e6 / (image.width * image.height)).toFixed(1)} ns per pixel), ` +
+      `shown after ${r.shownMs.toFixed(0)} ms`);
+  } catch (e) {
+    say(`${e.message}${e.status ? ` (${e.status})` : ''}`, true);
+  } finally {
+    running = false;
+    document.body.dataset.runs = String(runs);
+    if (pending) { pending = false; run(); }
+  }
+}
+
+async function openFile(file) {
+  if (!file) return;
+  say(`decoding ${file.name}…`);
+  controls.download.disabled = true;
+  try {
+    const r = await ask('open', { file });
+    image = { width: r.width, height: r.height, name: file.name };
+    show(inputCanvas, r.bitmap);
+    outputCanvas.width = r.width;
+    outputCanvas.height = r.height;
+    stage.hidden = false;
+    layout();
+    await run();
+  } catch (e) {
+    say(`cannot open ${file.name}: ${e.message}`, true);
+  }
+}
+
+async function download() {
+  try {
+    const { blob } = await ask('png');
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = `${image.name.replace(/\.[^.]*$/, '')}-${controls.method.value}.png`;
+    a.click();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  } catch (e) {
+    say(`cannot make the PNG: ${e.message}`, true);
+  }
+}
+
+// ---- events -----------------------------------------------------------------------
+const showMinOffset = () => { $('min-offset-label').hidden = controls.method.value !== 'niblack'; };
+showMinOffset();
+controls.method.addEventListener('change', () => { showMinOffset(); run(); });
+for (const c of [controls.window, controls.k, controls.minOffset]) {
+  c.addEventListener('change', () => { if (c.checkValidity()) run(); else say(c.validationMessage, true); });
+}
+for (const c of [controls.view, controls.split, controls.zoom]) c.addEventListener('input', layout);
+window.addEventListener('resize', layout);
+controls.file.addEventListener('change', () => openFile(controls.file.files[0]));
+controls.download.addEventListener('click', download);
+viewport.addEventListener('dragover', (e) => { e.preventDefault(); viewport.classList.add('dropping'); });
+viewport.addEventListener('dragleave', () => viewport.classList.remove('dropping'));
+window.addEventListener('dragover', (e) => e.preventDefault());
+window.addEventListener('drop', (e) => {
+  e.preventDefault();
+  viewport.classList.remove('dropping');
+  openFile(e.dataTransfer.files[0]);
+});
+
+// For scripts driving the page (the browser test): the last result's bytes.
+window.localthreshDemo = { result: () => ask('result'), runs: () => runs };

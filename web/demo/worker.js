@@ -1,0 +1,73 @@
+// The page's worker: decodes the image, reduces it to grey, binarizes it and
+// encodes the result, so that the page never waits on any of it. It keeps
+// the grey input and the last output; the page gets bitmaps to show.
+import { binarize } from './vendor/src/index.js';
+
+let input = null;   // { width, height, grey }
+let output = null;  // Uint8Array of the last result
+
+// The localthresh tool's rules: BT.601 luma in 10-bit fixed point on the
+// stored values, then straight alpha composited on white.
+function greyOf(rgba) {
+  const grey = new Uint8Array(rgba.length / 4);
+  for (let i = 0, j = 0; i < grey.length; ++i, j += 4) {
+    const y = (306 * rgba[j] + 601 * rgba[j + 1] + 117 * rgba[j + 2] + 512) >> 10;
+    const a = rgba[j + 3];
+    grey[i] = a === 255 ? y : Math.floor((y * a + 255 * (255 - a) + 127) / 255);
+  }
+  return grey;
+}
+
+function imageDataOf(grey, width, height) {
+  const rgba = new Uint8ClampedArray(grey.length * 4);
+  const words = new Uint32Array(rgba.buffer);
+  for (let i = 0; i < grey.length; ++i) words[i] = 0xff000000 | (grey[i] * 0x010101);  // little-endian RGBA
+  return new ImageData(rgba, width, height);
+}
+
+async function open(file) {
+  const bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+  const { width, height } = bitmap;
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext('2d', { willReadFrequently: true, colorSpace: 'srgb' });
+  context.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  const grey = greyOf(context.getImageData(0, 0, width, height).data);
+  input = { width, height, grey };
+  output = null;
+  const shown = await createImageBitmap(imageDataOf(grey, width, height));
+  return [{ width, height, bitmap: shown }, [shown]];
+}
+
+async function run(options) {
+  if (!input) throw new Error('no image open');
+  const started = performance.now();
+  output = binarize(input.grey, input.width, input.height, options);
+  const ms = performance.now() - started;
+  const shown = await createImageBitmap(imageDataOf(output, input.width, input.height));
+  return [{ ms, shownMs: performance.now() - started, bitmap: shown }, [shown]];
+}
+
+async function png() {
+  if (!output) throw new Error('nothing binarized yet');
+  const canvas = new OffscreenCanvas(input.width, input.height);
+  canvas.getContext('2d').putImageData(imageDataOf(output, input.width, input.height), 0, 0);
+  return [{ blob: await canvas.convertToBlob({ type: 'image/png' }) }, []];
+}
+
+const handlers = {
+  open: (m) => open(m.file),
+  run: (m) => run(m.options),
+  png: () => png(),
+  result: () => [{ width: input?.width, height: input?.height, pixels: output && output.slice() }, []],
+};
+
+self.onmessage = async ({ data }) => {
+  try {
+    const [reply, transfer] = await handlers[data.type](data);
+    self.postMessage({ id: data.id, ok: true, ...reply }, transfer);
+  } catch (e) {
+    self.postMessage({ id: data.id, ok: false, error: e.message, status: e.status });
+  }
+};
+self.postMessage({ ready: true });

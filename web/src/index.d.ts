@@ -1,0 +1,91 @@
+// Type declarations of the localthresh package.
+
+/** A method name the library knows: 'niblack' or 'sauvola' (more may follow). */
+export type Method = keyof typeof METHODS | (string & {});
+
+/** A window: N for N x N, [width, height] or { width, height }; odd sides. */
+export type Window = number | [number, number] | { width: number; height: number };
+
+export interface Options {
+  /** Threshold formula (default DEFAULTS.method). */
+  method?: Method;
+  /** Neighbourhood, odd sides, at least two pixels (default DEFAULTS.window). */
+  window?: Window;
+  /** Factor of the formula (default DEFAULTS.k). */
+  k?: number;
+  /** Niblack: least distance of the threshold from the mean, >= 0 (default 10). */
+  minOffset?: number;
+  /** Output at or above the threshold, 0-255 (default 255). */
+  high?: number;
+  /** Output below it, 0-255 (default 0). */
+  low?: number;
+  /** Output where the mask excludes the pixel, 0-255 (default 0). */
+  maskedOut?: number;
+  /** width x height bytes of 0 (excluded) and 255 (included); other values are refused. */
+  mask?: Uint8Array | null;
+}
+
+export interface BinarizeOptions extends Options {
+  /** Running column sums ('direct', the default) or integral images; both give the same bytes. */
+  path?: 'direct' | 'integral';
+}
+
+export interface IntegralImages {
+  width: number;
+  height: number;
+  /** Inclusive running sums of the pixels, modulo 2^32. */
+  sum: Uint32Array;
+  /** Inclusive running sums of the squared pixels. */
+  sqsum: Float64Array;
+  /** Under a mask: inclusive running counts of the included pixels. */
+  count?: Uint32Array;
+}
+
+export const DEFAULTS: Readonly<{
+  method: string;
+  window: number;
+  k: number;
+  minOffset: number;
+  high: number;
+  low: number;
+  maskedOut: number;
+  path: 'direct' | 'integral';
+}>;
+
+export const METHODS: Readonly<{ niblack: 0; sauvola: 1 }>;
+
+/** Status codes by name, e.g. statusCode.xip_localThresh_errEvenWidth. */
+export const statusCode: Readonly<Record<string, number>>;
+
+/** A call the library refused. */
+export class LocalThreshError extends Error {
+  constructor(code: number, detail?: string);
+  readonly name: 'LocalThreshError';
+  /** The status's name, e.g. 'xip_localThresh_errBadMask'. */
+  readonly status: string;
+  /** The status's signed 32-bit value. */
+  readonly code: number;
+}
+
+/**
+ * Binarizes an 8-bit grey image of width x height pixels (rows packed, top
+ * to bottom) and returns a new array of the same size. Throws TypeError or
+ * RangeError for arguments of the wrong shape, LocalThreshError for
+ * parameters or a mask the library refuses.
+ */
+export function binarize(pixels: Uint8Array, width: number, height: number,
+                         options?: BinarizeOptions): Uint8Array;
+
+/** The integral images of an 8-bit image, under options.mask when given. */
+export function integrate(pixels: Uint8Array, width: number, height: number,
+                          options?: { mask?: Uint8Array | null }): IntegralImages;
+
+/**
+ * Binarizes from integral images made by integrate() of the same pixels
+ * (under the same mask, when options.mask is given).
+ */
+export function binarizeIntegral(pixels: Uint8Array, width: number, height: number,
+                                 integral: IntegralImages, options?: Options): Uint8Array;
+
+/** The WebAssembly heap: bytes allocated and not freed, and the memory's size. */
+export function memoryUse(): { heapInUse: number; memoryBytes: number };

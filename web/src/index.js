@@ -1,0 +1,212 @@
+// localthresh for JavaScript: binarization of 8-bit grey images by local
+// thresholding (Niblack, Sauvola) in WebAssembly, with the same bytes as the
+// native library.
+//
+// Every function copies its inputs into the module's memory, runs the
+// library, copies the result out and frees what it allocated before it
+// returns or throws, so that nothing is held between calls.
+import { loadCore } from './load-core.js';
+import { DEFAULTS, METHODS } from './defaults.js';
+import { LocalThreshError, check, statusCode } from './statuses.js';
+
+export { DEFAULTS, METHODS, LocalThreshError, statusCode };
+
+const core = await loadCore();
+
+const INT32_MAX = 0x7fffffff;
+
+function requireImage(pixels, width, height, what = 'pixels') {
+  if (!(pixels instanceof Uint8Array || pixels instanceof Uint8ClampedArray)) {
+    throw new TypeError(`${what} must be a Uint8Array`);
+  }
+  for (const [name, value] of [['width', width], ['height', height]]) {
+    if (!Number.isInteger(value) || value < 1 || value > INT32_MAX) {
+      throw new RangeError(`${name} must be a whole number from 1 to ${INT32_MAX}, not ${value}`);
+    }
+  }
+  if (pixels.length !== width * height) {
+    throw new RangeError(`${what} holds ${pixels.length} bytes, not width x height = ${width * height}`);
+  }
+}
+
+function integerOption(options, name, lo, hi) {
+  const value = options[name] ?? DEFAULTS[name];
+  if (!Number.isInteger(value) || value < lo || value > hi) {
+    throw new RangeError(`options.${name} must be a whole number from ${lo} to ${hi}, not ${value}`);
+  }
+  return value;
+}
+
+// The library's parameter record from the options, each missing field from
+// DEFAULTS. The library itself decides what a valid record is: values it
+// refuses come back as a LocalThreshError.
+function paramsOf(options) {
+  const method = options.method ?? DEFAULTS.method;
+  if (!Object.hasOwn(METHODS, method)) {
+    throw new LocalThreshError(statusCode.xip_localThresh_errBadMode,
+      `'${method}' (known: ${Object.keys(METHODS).join(', ')})`);
+  }
+  const mode = METHODS[method];
+  let window = options.window ?? DEFAULTS.window;
+  if (typeof window === 'number') window = [window, window];
+  else if (!Array.isArray(window)) window = [window.width, window.height];
+  const [windowWidth, windowHeight] = window;
+  for (const side of [windowWidth, windowHeight]) {
+    if (!Number.isInteger(side) || side < -INT32_MAX - 1 || side > INT32_MAX) {
+      throw new RangeError(`options.window must be a whole number, [width, height] or {width, height}, not ${side}`);
+    }
+  }
+  const k = options.k ?? DEFAULTS.k;
+  if (typeof k !== 'number') throw new TypeError(`options.k must be a number, not ${k}`);
+  const minOffset = integerOption(options, 'minOffset', -INT32_MAX - 1, INT32_MAX);
+  const high = integerOption(options, 'high', 0, 255);
+  const low = integerOption(options, 'low', 0, 255);
+  const maskedOut = integerOption(options, 'maskedOut', 0, 255);
+  return {
+    values: [mode, windowWidth, windowHeight, k, minOffset, high, low, maskedOut],
+    detail: `method ${method}, window ${windowWidth} x ${windowHeight}, k ${k}, minOffset ${minOffset}`,
+  };
+}
+
+function maskOf(options, width, height) {
+  if (options.mask == null) return null;
+  requireImage(options.mask, width, height, 'options.mask');
+  return options.mask;
+}
+
+// Buffers in the module's memory, all freed by release().
+class Allocations {
+  #pointers = [];
+  alloc(bytes) {
+    const pointer = core._malloc(bytes);
+    if (pointer === 0) {
+      this.release();
+      throw new LocalThreshError(statusCode.ximg_errNoMemory, `${bytes} bytes in the WebAssembly memory`);
+    }
+    this.#pointers.push(pointer);
+    return pointer;
+  }
+  copyIn(array) {
+    const pointer = this.alloc(array.byteLength);
+    core.HEAPU8.set(new Uint8Array(array.buffer, array.byteOffset, array.byteLength), pointer);
+    return pointer;
+  }
+  release() {
+    for (const pointer of this.#pointers) core._free(pointer);
+    this.#pointers = [];
+  }
+}
+
+function withAllocations(work) {
+  const a = new Allocations();
+  try {
+    return work(a);
+  } finally {
+    a.release();
+  }
+}
+
+function integrateInto(a, source, mask, width, height) {
+  const n = width * height;
+  const sum = a.alloc(4 * n);
+  const sqsum = a.alloc(8 * n);
+  const count = mask ? a.alloc(4 * n) : 0;
+  check(core._ltweb_integrate(source, mask, width, height, sum, sqsum, count));
+  return { sum, sqsum, count };
+}
+
+function binarizeFromIntegral(a, source, mask, width, height, integral, params) {
+  const destination = a.alloc(width * height);
+  check(core._ltweb_binarizeIntegral(source, mask, width, height, integral.sum, integral.sqsum,
+    integral.count, ...params.values, destination), params.detail);
+  return core.HEAPU8.slice(destination, destination + width * height);
+}
+
+/**
+ * Binarizes an 8-bit grey image of width x height pixels, rows packed top to
+ * bottom. Returns a new Uint8Array of the same size. See index.d.ts.
+ */
+export function binarize(pixels, width, height, options = {}) {
+  requireImage(pixels, width, height);
+  const mask = maskOf(options, width, height);
+  const params = paramsOf(options);
+  const path = options.path ?? DEFAULTS.path;
+  if (path !== 'direct' && path !== 'integral') {
+    throw new RangeError(`options.path must be 'direct' or 'integral', not ${path}`);
+  }
+  return withAllocations((a) => {
+    const source = a.copyIn(pixels);
+    const maskPointer = mask ? a.copyIn(mask) : 0;
+    if (path === 'integral') {
+      const integral = integrateInto(a, source, maskPointer, width, height);
+      return binarizeFromIntegral(a, source, maskPointer, width, height, integral, params);
+    }
+    const destination = a.alloc(width * height);
+    check(core._ltweb_binarizeDirect(source, maskPointer, width, height, ...params.values, destination),
+      params.detail);
+    return core.HEAPU8.slice(destination, destination + width * height);
+  });
+}
+
+/**
+ * The inclusive integral images of an 8-bit image: sum (Uint32Array, modulo
+ * 2^32), square sum (Float64Array) and, under options.mask, the count of
+ * included pixels (Uint32Array). See index.d.ts.
+ */
+export function integrate(pixels, width, height, options = {}) {
+  requireImage(pixels, width, height);
+  const mask = maskOf(options, width, height);
+  return withAllocations((a) => {
+    const n = width * height;
+    const source = a.copyIn(pixels);
+    const p = integrateInto(a, source, mask ? a.copyIn(mask) : 0, width, height);
+    const result = {
+      width,
+      height,
+      sum: new Uint32Array(core.HEAPU8.slice(p.sum, p.sum + 4 * n).buffer),
+      sqsum: new Float64Array(core.HEAPU8.slice(p.sqsum, p.sqsum + 8 * n).buffer),
+    };
+    if (mask) result.count = new Uint32Array(core.HEAPU8.slice(p.count, p.count + 4 * n).buffer);
+    return result;
+  });
+}
+
+function requireIntegral(integral, width, height, masked) {
+  if (integral == null || typeof integral !== 'object') throw new TypeError('integral must come from integrate()');
+  const n = width * height;
+  for (const [name, type] of [['sum', Uint32Array], ['sqsum', Float64Array], ...(masked ? [['count', Uint32Array]] : [])]) {
+    if (!(integral[name] instanceof type) || integral[name].length !== n) {
+      throw new TypeError(`integral.${name} must be a ${type.name} of width x height = ${n} elements` +
+        (name === 'count' ? ' (integrate() under the same mask)' : ''));
+    }
+  }
+}
+
+/**
+ * Binarizes an 8-bit image from its integral images (integrate(), under
+ * options.mask when the binarization is masked). See index.d.ts.
+ */
+export function binarizeIntegral(pixels, width, height, integral, options = {}) {
+  requireImage(pixels, width, height);
+  const mask = maskOf(options, width, height);
+  requireIntegral(integral, width, height, mask !== null);
+  const params = paramsOf(options);
+  return withAllocations((a) => {
+    const pointers = {
+      sum: a.copyIn(integral.sum),
+      sqsum: a.copyIn(integral.sqsum),
+      count: mask ? a.copyIn(integral.count) : 0,
+    };
+    const source = a.copyIn(pixels);
+    return binarizeFromIntegral(a, source, mask ? a.copyIn(mask) : 0, width, height, pointers, params);
+  });
+}
+
+/**
+ * The WebAssembly memory: bytes its allocator has handed out and not taken
+ * back (heapInUse), and the size of the memory itself (memoryBytes), which
+ * only ever grows. What a caller can watch for leaks.
+ */
+export function memoryUse() {
+  return { heapInUse: core._ltweb_heapInUse(), memoryBytes: core.HEAPU8.length };
+}

@@ -1,0 +1,163 @@
+// The package's contract: argument and status errors, masks, both roads
+// giving the same bytes, integral images against sums written from their
+// definition, and memory given back after every call.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  binarize, binarizeIntegral, integrate, memoryUse, LocalThreshError, statusCode, DEFAULTS,
+} from '../src/index.js';
+
+function random(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = Math.imul(s ^ (s >>> 15), 1 | s);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+function page(r, width, height) {
+  const p = new Uint8Array(width * height);
+  for (let i = 0; i < p.length; ++i) p[i] = Math.floor(r() * 256);
+  return p;
+}
+
+function mask(r, n, included = 0.7) {
+  return Uint8Array.from({ length: n }, () => (r() < included ? 255 : 0));
+}
+
+test('parameters the library refuses come back as LocalThreshError with its status', () => {
+  const pixels = page(random(1), 30, 20);
+  const cases = [
+    [{ window: 24 }, 'xip_localThresh_errEvenWidth'],
+    [{ window: [25, 10] }, 'xip_localThresh_errEvenHeight'],
+    [{ window: { width: 0, height: 3 } }, 'xip_localThresh_errBadSize'],
+    [{ window: 1 }, 'xip_localThresh_errBadSize'],
+    [{ method: 'niblack', minOffset: -1 }, 'xip_localThresh_errNegativeMinOffset'],
+    [{ method: 'otsu' }, 'xip_localThresh_errBadMode'],
+    [{ mask: new Uint8Array(600).fill(7) }, 'xip_localThresh_errBadMask'],
+  ];
+  for (const path of ['direct', 'integral']) {
+    for (const [options, status] of cases) {
+      assert.throws(() => binarize(pixels, 30, 20, { ...options, path }), (e) => {
+        assert.ok(e instanceof LocalThreshError && e instanceof Error, `${status}: ${e}`);
+        assert.equal(e.name, 'LocalThreshError');
+        assert.equal(e.status, status);
+        assert.equal(e.code, statusCode[status]);
+        assert.ok(e.code < 0);
+        return true;
+      }, `${status} on the ${path} road`);
+    }
+  }
+});
+
+test('arguments of the wrong shape are refused before the library runs', () => {
+  const pixels = new Uint8Array(12);
+  const cases = [
+    [() => binarize([1, 2, 3], 3, 1), TypeError],
+    [() => binarize(pixels, 5, 2), RangeError],
+    [() => binarize(pixels, 0, 12), RangeError],
+    [() => binarize(pixels, 4.5, 3), RangeError],
+    [() => binarize(pixels, 4, 3, { high: 256 }), RangeError],
+    [() => binarize(pixels, 4, 3, { k: '0.2' }), TypeError],
+    [() => binarize(pixels, 4, 3, { window: 3.5 }), RangeError],
+    [() => binarize(pixels, 4, 3, { mask: new Uint8Array(11) }), RangeError],
+    [() => binarize(pixels, 4, 3, { path: 'other' }), RangeError],
+    [() => binarizeIntegral(pixels, 4, 3, { sum: new Uint32Array(12) }), TypeError],
+    [() => binarizeIntegral(pixels, 4, 3, integrate(pixels, 4, 3), { mask: new Uint8Array(12) }), TypeError],
+  ];
+  for (const [call, type] of cases) assert.throws(call, type, String(call));
+});
+
+test('the direct road and the road through integral images give the same bytes', () => {
+  const r = random(2);
+  for (let i = 0; i < 40; ++i) {
+    const width = 1 + Math.floor(r() * 70), height = 1 + Math.floor(r() * 50);
+    const pixels = page(r, width, height);
+    const options = {
+      method: r() < 0.5 ? 'niblack' : 'sauvola',
+      window: [1 + 2 * Math.floor(r() * 20), 3 + 2 * Math.floor(r() * 20)],
+      k: Math.round((r() * 2 - 1) * 100) / 100,
+      minOffset: Math.floor(r() * 20),
+      high: 200, low: 10, maskedOut: 99,
+      mask: r() < 0.5 ? mask(r, width * height) : undefined,
+    };
+    const direct = binarize(pixels, width, height, options);
+    assert.deepEqual(binarize(pixels, width, height, { ...options, path: 'integral' }), direct);
+    const integral = integrate(pixels, width, height, { mask: options.mask });
+    assert.deepEqual(binarizeIntegral(pixels, width, height, integral, options), direct);
+    assert.ok(direct.every((v) => v === 200 || v === 10 || (options.mask && v === 99)));
+    if (options.mask) {
+      options.mask.forEach((m, j) => assert.equal(m === 0, direct[j] === 99, `masked-out pixel ${j}`));
+    }
+  }
+});
+
+test('integral images equal sums written from their definition', () => {
+  const r = random(3);
+  const width = 37, height = 23;
+  const pixels = page(r, width, height);
+  const m = mask(r, width * height);
+  const got = integrate(pixels, width, height, { mask: m });
+  const plain = integrate(pixels, width, height);
+  assert.equal(plain.count, undefined);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      let sum = 0, sqsum = 0, count = 0, maskedSum = 0, maskedSq = 0;
+      for (let j = 0; j <= y; ++j) {
+        for (let i = 0; i <= x; ++i) {
+          const v = pixels[j * width + i];
+          sum += v; sqsum += v * v;
+          if (m[j * width + i] === 255) { ++count; maskedSum += v; maskedSq += v * v; }
+        }
+      }
+      const at = y * width + x;
+      assert.equal(plain.sum[at], sum);
+      assert.equal(plain.sqsum[at], sqsum);
+      assert.equal(got.sum[at], maskedSum);
+      assert.equal(got.sqsum[at], maskedSq);
+      assert.equal(got.count[at], count);
+    }
+  }
+});
+
+test('a flat page is all high; a dark dot on a light page is low', () => {
+  const flat = new Uint8Array(50 * 40).fill(180);
+  assert.ok(binarize(flat, 50, 40).every((v) => v === 255));
+  const dot = new Uint8Array(50 * 40).fill(200);
+  dot[20 * 50 + 25] = 20;
+  const out = binarize(dot, 50, 40, { method: 'sauvola', window: 15, k: 0.2 });
+  assert.equal(out[20 * 50 + 25], 0);
+  assert.equal(out.reduce((n, v) => n + (v === 0), 0), 1);
+});
+
+test('the defaults are a valid record the tool would take', () => {
+  assert.equal(typeof DEFAULTS.method, 'string');
+  assert.ok(Number.isInteger(DEFAULTS.window) && DEFAULTS.window % 2 === 1);
+  const pixels = page(random(4), 64, 48);
+  assert.deepEqual(binarize(pixels, 64, 48), binarize(pixels, 64, 48, { ...DEFAULTS }));
+});
+
+test('every call gives back the memory it took, also when it throws', () => {
+  const r = random(5);
+  const width = 300, height = 200;
+  const pixels = page(r, width, height);
+  const m = mask(r, width * height);
+  const calls = [
+    () => binarize(pixels, width, height),
+    () => binarize(pixels, width, height, { mask: m, method: 'niblack' }),
+    () => binarize(pixels, width, height, { path: 'integral', mask: m }),
+    () => binarizeIntegral(pixels, width, height, integrate(pixels, width, height)),
+    () => assert.throws(() => binarize(pixels, width, height, { window: 4 }), LocalThreshError),
+    () => assert.throws(() => binarize(pixels, width, height, { mask: new Uint8Array(width * height).fill(1) }),
+      LocalThreshError),
+  ];
+  calls.forEach((call) => call());  // the memory reaches its working size
+  const before = memoryUse();
+  for (let i = 0; i < 1000; ++i) calls[i % calls.length]();
+  const after = memoryUse();
+  assert.equal(after.heapInUse, before.heapInUse, 'allocated bytes after 1,000 calls');
+  assert.equal(after.memoryBytes, before.memoryBytes, 'memory size after 1,000 calls');
+  assert.ok(before.heapInUse < 4096, `bytes held between calls: ${before.heapInUse}`);
+});
