@@ -10,7 +10,8 @@ scripts/install-deps.sh
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 emcmake cmake -S . -B build-wasm -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOCALTHRESH_WERROR=ON \
   -DLOCALTHRESH_BUILD_TOOLS=OFF -DLOCALTHRESH_BUILD_TESTS=OFF -DLOCALTHRESH_BUILD_BENCHMARKS=OFF \
-  -DLOCALTHRESH_BUILD_FUZZERS=OFF -DLOCALTHRESH_BUILD_EXAMPLES=OFF >/dev/null
+  -DLOCALTHRESH_BUILD_FUZZERS=OFF -DLOCALTHRESH_BUILD_EXAMPLES=OFF >/dev/null \
+  2> >(grep -v '^configure: ' >&2)
 cmake --build build-wasm -j "${LOCALTHRESH_JOBS:-4}"
 
 mkdir -p web/dist web/demo/vendor

@@ -8,7 +8,12 @@ packages=(
   libgtest-dev libbenchmark-dev
   libpng-dev libjpeg62-turbo-dev libtiff-dev zlib1g-dev
   clang libclang-rt-14-dev
+  # The WebAssembly build and its tests (scripts/build-web.sh, test-web.sh):
+  # Emscripten with its JavaScript parser, Node, and Chromium for the page.
+  emscripten node-acorn nodejs chromium
 )
+# npm comes with some builds of Node and as its own package with Debian's.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -28,26 +28,37 @@ cmp "$out/cases-native.bin" "$out/cases-wasm.bin"
 echo "the same $(stat -c %s "$out/cases-native.bin") bytes"
 
 echo "== package"
-node --test web/test/ 2>&1 | grep -E '^# (tests|pass|fail)|^not ok' || true
-node --test web/test/ >/dev/null
+node --test web/test/ >"$out/package-tests.tap" 2>&1 || { cat "$out/package-tests.tap"; exit 1; }
+grep -E '^# (tests|pass|fail)' "$out/package-tests.tap"
 
 echo "== package against the native tool"
-read -r method window k minOffset < <(node --input-type=module -e \
-  "import { DEFAULTS as d } from './web/src/defaults.js'; console.log(d.method, d.window, d.k, d.minOffset)")
+# The package's defaults, which the tool's must be: the method, window and
+# minimum offset, and k per method.
+defaults() {
+  node --input-type=module -e "import { DEFAULTS as d, METHOD_K as k } from './web/src/defaults.js'; $1"
+}
+read -r method window minOffset < <(defaults 'console.log(d.method, d.window, d.minOffset)')
+kOf() { defaults "console.log(k['$1'])"; }
 build-test/tools/sample/localthresh-sample "$out/sample.pgm" >/dev/null
 build-test/tools/sample/localthresh-sample "$out/sample.png" >/dev/null
+invert=()
+if "$tool" --help | grep -q -- '--invert'; then invert=(--invert); fi
 for page in "$out/sample.pgm" ../shared/pages/2JohnC1V3.ppm; do
   name=$(basename "${page%.*}")
   for m in niblack sauvola; do
-    for path in direct integral; do
-      args=(--method "$m" --window "$window" -k "$k" --min-offset "$minOffset")
-      "$tool" "$page" "${args[@]}" -q -o "$out/$name-$m-tool.pgm"
-      node web/examples/binarize-pgm.mjs "$page" "$out/$name-$m-$path.pgm" "${args[@]}" --path "$path" >/dev/null
-      cmp "$out/$name-$m-tool.pgm" "$out/$name-$m-$path.pgm"
+    for extra in "" "${invert[@]}"; do
+      args=(--method "$m" --window "$window" -k "$(kOf "$m")" --min-offset "$minOffset" $extra)
+      tag=$name-$m${extra:+-inverted}
+      "$tool" "$page" "${args[@]}" -q -o "$out/$tag-tool.pgm"
+      for path in direct integral; do
+        node web/examples/binarize-pgm.mjs "$page" "$out/$tag-$path.pgm" "${args[@]}" --path "$path" >/dev/null
+        cmp "$out/$tag-tool.pgm" "$out/$tag-$path.pgm"
+      done
+      echo "$name, ${args[*]}: the package's bytes (both roads) equal the tool's"
     done
-    echo "$name, $m: the package's bytes (both roads) equal the tool's"
   done
 done
+[ ${#invert[@]} -gt 0 ] || echo "(this tool has no --invert: inverted pages not compared)"
 
 echo "== the page in headless Chromium"
 other=$([ "$method" = niblack ] && echo sauvola || echo niblack)

@@ -3,7 +3,8 @@
 # warnings as errors, and a build under AddressSanitizer and
 # UndefinedBehaviorSanitizer. Then, with clang, short smoke runs of the
 # fuzzers over their seed corpus, and the concurrency test under
-# ThreadSanitizer.
+# ThreadSanitizer. Last, the WebAssembly build, the npm package and the demo
+# page in headless Chromium (scripts/test-web.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -32,3 +33,6 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOCALTHRES
   -DLOCALTHRESH_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target concurrency_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R '^concurrency_tests$' --output-on-failure
+
+# The WebAssembly build, the npm package and the demo page (a minute or two).
+scripts/test-web.sh

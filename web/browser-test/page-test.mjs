@@ -7,12 +7,10 @@
 //   node page-test.mjs DEMO_DIR IMAGE.png OUT_DIR METHOD=EXPECTED.pgm...
 //
 // Exit status 0: passed; 1: failed; 77: Chromium cannot start here (skip).
-import { createServer } from 'node:http';
-import { execFileSync } from 'node:child_process';
-import { readFileSync, existsSync, readdirSync, statSync } from 'node:fs';
-import { extname, join, resolve, sep } from 'node:path';
+import { readFileSync, readdirSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import assert from 'node:assert/strict';
-import puppeteer from 'puppeteer-core';
+import { serveFolder, launchChromium, requireFile, ChromiumCannotStart } from './harness.mjs';
 
 const [demoDir, imagePath, outDir, ...expectations] = process.argv.slice(2);
 if (!outDir || expectations.length < 2) {
@@ -27,34 +25,14 @@ function readPgm(path) {
   return { width: Number(header[1]), height: Number(header[2]), pixels: bytes.subarray(header[0].length) };
 }
 
-// A static server of the demo folder, nothing outside it.
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-const root = resolve(demoDir);
-const server = createServer((request, response) => {
-  const path = resolve(root, '.' + decodeURIComponent(new URL(request.url, 'http://x').pathname));
-  const file = path.endsWith(sep) || path === root ? join(path, 'index.html') : path;
-  if (!(file === root || file.startsWith(root + sep)) || !existsSync(file) || !statSync(file).isFile()) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
-  response.end(readFileSync(file));
-});
-await new Promise((done) => server.listen(0, '127.0.0.1', done));
-const url = `http://127.0.0.1:${server.address().port}/`;
-
-const executablePath = execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'],
-  { encoding: 'utf8' }).trim();
+requireFile(imagePath);
+const server = await serveFolder(demoDir);
 let browser;
 try {
-  browser = await puppeteer.launch({
-    executablePath,
-    headless: true,
-    // The sandbox cannot work for root; elsewhere it stays on.
-    args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-dev-shm-usage'],
-  });
+  browser = await launchChromium();
 } catch (e) {
-  console.error(`Chromium (${executablePath}) cannot start: ${e.message.split('\n')[0]}`);
+  if (!(e instanceof ChromiumCannotStart)) throw e;
+  console.error(`Chromium cannot start: ${e.message}`);
   server.close();
   process.exit(77);
 }
@@ -66,7 +44,7 @@ try {
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   await page.setViewport({ width: 1100, height: 720 });
-  await page.goto(url, { waitUntil: 'load' });
+  await page.goto(server.url, { waitUntil: 'load' });
 
   const runsDone = (n) => page.waitForFunction((n) => Number(document.body.dataset.runs) >= n,
     { timeout: 120000 }, n);

@@ -1,10 +1,10 @@
 // The page: controls, the view of input and output, and the worker that does
 // the work. Runs are coalesced: while one runs, only the latest change waits.
-import { DEFAULTS, METHODS } from './vendor/src/defaults.js';
+import { DEFAULTS, METHODS, METHOD_K } from './vendor/src/defaults.js';
 
 const $ = (id) => document.getElementById(id);
 const controls = {
-  method: $('method'), window: $('window'), k: $('k'), minOffset: $('min-offset'),
+  method: $('method'), window: $('window'), k: $('k'), minOffset: $('min-offset'), invert: $('invert'),
   view: $('view'), split: $('split'), zoom: $('zoom'), file: $('file'), download: $('download'),
 };
 const stage = $('stage');
@@ -18,6 +18,10 @@ controls.method.value = DEFAULTS.method;
 controls.window.value = DEFAULTS.window;
 controls.k.value = DEFAULTS.k;
 controls.minOffset.value = DEFAULTS.minOffset;
+controls.invert.checked = DEFAULTS.invert;
+// k follows the method's default until the user types one, as the tool's
+// default k depends on the method.
+let kTyped = false;
 
 // ---- the worker, as promises -------------------------------------------------
 const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
@@ -85,6 +89,7 @@ function optionsFromControls() {
     window: Number(controls.window.value),
     k: Number(controls.k.value),
     minOffset: Number(controls.minOffset.value),
+    invert: controls.invert.checked,
   };
 }
 
@@ -103,7 +108,8 @@ async function run() {
     controls.download.disabled = false;
     ++runs;
     say(`${image.name}: ${image.width} × ${image.height}, ${options.method}, window ${options.window}, ` +
-      `k ${options.k}${options.method === 'niblack' ? `, min. offset ${options.minOffset}` : ''}: ` +
+      `k ${options.k}${options.method === 'niblack' ? `, min. offset ${options.minOffset}` : ''}` +
+      `${options.invert ? ', inverted' : ''}: ` +
       `binarized in ${r.ms.toFixed(0)} ms (${(r.ms * 1e6 / (image.width * image.height)).toFixed(1)} ns per pixel), ` +
       `shown after ${r.shownMs.toFixed(0)} ms`);
   } catch (e) {
@@ -149,7 +155,13 @@ async function download() {
 // ---- events -----------------------------------------------------------------------
 const showMinOffset = () => { $('min-offset-label').hidden = controls.method.value !== 'niblack'; };
 showMinOffset();
-controls.method.addEventListener('change', () => { showMinOffset(); run(); });
+controls.method.addEventListener('change', () => {
+  showMinOffset();
+  if (!kTyped) controls.k.value = METHOD_K[controls.method.value] ?? DEFAULTS.k;
+  run();
+});
+controls.k.addEventListener('input', () => { kTyped = true; });
+controls.invert.addEventListener('change', run);
 for (const c of [controls.window, controls.k, controls.minOffset]) {
   c.addEventListener('change', () => { if (c.checkValidity()) run(); else say(c.validationMessage, true); });
 }

@@ -3,16 +3,17 @@
 // writes an 8-bit PGM.
 //
 //   node binarize-pgm.mjs IN.pgm OUT.pgm [--method M] [--window W|WxH] [-k K]
-//                         [--min-offset N] [--path direct|integral]
+//                         [--min-offset N] [--invert] [--path direct|integral]
 import { readFileSync, writeFileSync } from 'node:fs';
-import { binarize, DEFAULTS } from '../src/index.js';
+import { binarize, DEFAULTS, METHOD_K } from '../src/index.js';
 import { readNetpbm, writePgm } from './netpbm.mjs';
 
 function usage(message) {
   if (message) console.error(`binarize-pgm: ${message}`);
   console.error('usage: binarize-pgm.mjs IN.pgm OUT.pgm [--method M] [--window W|WxH] [-k K] ' +
-    '[--min-offset N] [--path direct|integral]');
-  console.error(`defaults: --method ${DEFAULTS.method} --window ${DEFAULTS.window} -k ${DEFAULTS.k} ` +
+    '[--min-offset N] [--invert] [--path direct|integral]');
+  console.error(`defaults: --method ${DEFAULTS.method} --window ${DEFAULTS.window} ` +
+    `-k ${Object.entries(METHOD_K).map(([m, k]) => `${k} (${m})`).join(', ')} ` +
     `--min-offset ${DEFAULTS.minOffset} --path ${DEFAULTS.path}`);
   process.exit(2);
 }
@@ -37,6 +38,7 @@ for (let i = 0; i < args.length; ++i) {
     options.k = Number(text);
     if (text.trim() === '' || Number.isNaN(options.k)) usage(`-k needs a number, not '${text}'`);
   } else if (arg === '--min-offset') options.minOffset = wholeNumber(arg, value());
+  else if (arg === '--invert') options.invert = true;
   else if (arg === '--path') options.path = value();
   else if (arg === '--help' || arg === '-h') usage();
   else if (arg.startsWith('-') && arg.length > 1) usage(`unknown option ${arg}`);

@@ -11,7 +11,7 @@ export interface Options {
   method?: Method;
   /** Neighbourhood, odd sides, at least two pixels (default DEFAULTS.window). */
   window?: Window;
-  /** Factor of the formula (default DEFAULTS.k). */
+  /** Factor of the formula (default METHOD_K[method], as the tool chooses it). */
   k?: number;
   /** Niblack: least distance of the threshold from the mean, >= 0 (default 10). */
   minOffset?: number;
@@ -23,6 +23,8 @@ export interface Options {
   maskedOut?: number;
   /** width x height bytes of 0 (excluded) and 255 (included); other values are refused. */
   mask?: Uint8Array | null;
+  /** Binarize the inverted pixels (v -> 255 - v): light text on dark ground (default false). */
+  invert?: boolean;
 }
 
 export interface BinarizeOptions extends Options {
@@ -49,8 +51,12 @@ export const DEFAULTS: Readonly<{
   high: number;
   low: number;
   maskedOut: number;
+  invert: boolean;
   path: 'direct' | 'integral';
 }>;
+
+/** The default k of each method. */
+export const METHOD_K: Readonly<Record<string, number>>;
 
 export const METHODS: Readonly<{ niblack: 0; sauvola: 1 }>;
 
@@ -76,13 +82,13 @@ export class LocalThreshError extends Error {
 export function binarize(pixels: Uint8Array, width: number, height: number,
                          options?: BinarizeOptions): Uint8Array;
 
-/** The integral images of an 8-bit image, under options.mask when given. */
+/** The integral images of an 8-bit image (of its inverse under options.invert), under options.mask when given. */
 export function integrate(pixels: Uint8Array, width: number, height: number,
-                          options?: { mask?: Uint8Array | null }): IntegralImages;
+                          options?: { mask?: Uint8Array | null; invert?: boolean }): IntegralImages;
 
 /**
  * Binarizes from integral images made by integrate() of the same pixels
- * (under the same mask, when options.mask is given).
+ * with the same options.mask and options.invert.
  */
 export function binarizeIntegral(pixels: Uint8Array, width: number, height: number,
                                  integral: IntegralImages, options?: Options): Uint8Array;

@@ -6,10 +6,10 @@
 // library, copies the result out and frees what it allocated before it
 // returns or throws, so that nothing is held between calls.
 import { loadCore } from './load-core.js';
-import { DEFAULTS, METHODS } from './defaults.js';
+import { DEFAULTS, METHODS, METHOD_K } from './defaults.js';
 import { LocalThreshError, check, statusCode } from './statuses.js';
 
-export { DEFAULTS, METHODS, LocalThreshError, statusCode };
+export { DEFAULTS, METHODS, METHOD_K, LocalThreshError, statusCode };
 
 const core = await loadCore();
 
@@ -56,7 +56,7 @@ function paramsOf(options) {
       throw new RangeError(`options.window must be a whole number, [width, height] or {width, height}, not ${side}`);
     }
   }
-  const k = options.k ?? DEFAULTS.k;
+  const k = options.k ?? METHOD_K[method] ?? DEFAULTS.k;
   if (typeof k !== 'number') throw new TypeError(`options.k must be a number, not ${k}`);
   const minOffset = integerOption(options, 'minOffset', -INT32_MAX - 1, INT32_MAX);
   const high = integerOption(options, 'high', 0, 255);
@@ -74,6 +74,12 @@ function maskOf(options, width, height) {
   return options.mask;
 }
 
+function invertOf(options) {
+  const invert = options.invert ?? DEFAULTS.invert;
+  if (typeof invert !== 'boolean') throw new TypeError(`options.invert must be true or false, not ${invert}`);
+  return invert;
+}
+
 // Buffers in the module's memory, all freed by release().
 class Allocations {
   #pointers = [];
@@ -89,6 +95,14 @@ class Allocations {
   copyIn(array) {
     const pointer = this.alloc(array.byteLength);
     core.HEAPU8.set(new Uint8Array(array.buffer, array.byteOffset, array.byteLength), pointer);
+    return pointer;
+  }
+  // The source pixels, as they are or inverted (v -> 255 - v) on the way in.
+  copySource(pixels, invert) {
+    if (!invert) return this.copyIn(pixels);
+    const pointer = this.alloc(pixels.length);
+    const heap = core.HEAPU8;
+    for (let i = 0; i < pixels.length; ++i) heap[pointer + i] = 255 - pixels[i];
     return pointer;
   }
   release() {
@@ -130,12 +144,13 @@ export function binarize(pixels, width, height, options = {}) {
   requireImage(pixels, width, height);
   const mask = maskOf(options, width, height);
   const params = paramsOf(options);
+  const invert = invertOf(options);
   const path = options.path ?? DEFAULTS.path;
   if (path !== 'direct' && path !== 'integral') {
     throw new RangeError(`options.path must be 'direct' or 'integral', not ${path}`);
   }
   return withAllocations((a) => {
-    const source = a.copyIn(pixels);
+    const source = a.copySource(pixels, invert);
     const maskPointer = mask ? a.copyIn(mask) : 0;
     if (path === 'integral') {
       const integral = integrateInto(a, source, maskPointer, width, height);
@@ -151,14 +166,16 @@ export function binarize(pixels, width, height, options = {}) {
 /**
  * The inclusive integral images of an 8-bit image: sum (Uint32Array, modulo
  * 2^32), square sum (Float64Array) and, under options.mask, the count of
- * included pixels (Uint32Array). See index.d.ts.
+ * included pixels (Uint32Array), of the inverted pixels under
+ * options.invert. See index.d.ts.
  */
 export function integrate(pixels, width, height, options = {}) {
   requireImage(pixels, width, height);
   const mask = maskOf(options, width, height);
+  const invert = invertOf(options);
   return withAllocations((a) => {
     const n = width * height;
-    const source = a.copyIn(pixels);
+    const source = a.copySource(pixels, invert);
     const p = integrateInto(a, source, mask ? a.copyIn(mask) : 0, width, height);
     const result = {
       width,
@@ -183,21 +200,22 @@ function requireIntegral(integral, width, height, masked) {
 }
 
 /**
- * Binarizes an 8-bit image from its integral images (integrate(), under
- * options.mask when the binarization is masked). See index.d.ts.
+ * Binarizes an 8-bit image from its integral images (integrate() with the
+ * same options.mask and options.invert). See index.d.ts.
  */
 export function binarizeIntegral(pixels, width, height, integral, options = {}) {
   requireImage(pixels, width, height);
   const mask = maskOf(options, width, height);
   requireIntegral(integral, width, height, mask !== null);
   const params = paramsOf(options);
+  const invert = invertOf(options);
   return withAllocations((a) => {
     const pointers = {
       sum: a.copyIn(integral.sum),
       sqsum: a.copyIn(integral.sqsum),
       count: mask ? a.copyIn(integral.count) : 0,
     };
-    const source = a.copyIn(pixels);
+    const source = a.copySource(pixels, invert);
     return binarizeFromIntegral(a, source, mask ? a.copyIn(mask) : 0, width, height, pointers, params);
   });
 }

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  binarize, binarizeIntegral, integrate, memoryUse, LocalThreshError, statusCode, DEFAULTS,
+  binarize, binarizeIntegral, integrate, memoryUse, LocalThreshError, statusCode, DEFAULTS, METHOD_K,
 } from '../src/index.js';
 
 function random(seed) {
@@ -132,11 +132,37 @@ test('a flat page is all high; a dark dot on a light page is low', () => {
   assert.equal(out.reduce((n, v) => n + (v === 0), 0), 1);
 });
 
-test('the defaults are a valid record the tool would take', () => {
-  assert.equal(typeof DEFAULTS.method, 'string');
+test('omitted options take the defaults, k that of the method', () => {
   assert.ok(Number.isInteger(DEFAULTS.window) && DEFAULTS.window % 2 === 1);
+  assert.equal(DEFAULTS.k, METHOD_K[DEFAULTS.method]);
   const pixels = page(random(4), 64, 48);
   assert.deepEqual(binarize(pixels, 64, 48), binarize(pixels, 64, 48, { ...DEFAULTS }));
+  for (const method of Object.keys(METHOD_K)) {
+    const { k, ...others } = DEFAULTS;
+    assert.deepEqual(binarize(pixels, 64, 48, { ...others, method }),
+      binarize(pixels, 64, 48, { ...DEFAULTS, method, k: METHOD_K[method] }), method);
+  }
+  assert.notDeepEqual(binarize(pixels, 64, 48, { method: 'niblack' }),
+    binarize(pixels, 64, 48, { method: 'niblack', k: METHOD_K.sauvola }));
+});
+
+test('invert binarizes 255 - v, on every road, the mask as it is', () => {
+  const r = random(6);
+  const width = 45, height = 33;
+  const pixels = page(r, width, height);
+  const inverse = pixels.map((v) => 255 - v);
+  const original = pixels.slice();
+  for (const options of [{}, { mask: mask(r, width * height), method: 'niblack', maskedOut: 7 }]) {
+    const expected = binarize(inverse, width, height, options);
+    assert.notDeepEqual(expected, binarize(pixels, width, height, options));
+    assert.deepEqual(binarize(pixels, width, height, { ...options, invert: true }), expected);
+    assert.deepEqual(binarize(pixels, width, height, { ...options, invert: true, path: 'integral' }), expected);
+    const integral = integrate(pixels, width, height, { ...options, invert: true });
+    assert.deepEqual(integral, integrate(inverse, width, height, options));
+    assert.deepEqual(binarizeIntegral(pixels, width, height, integral, { ...options, invert: true }), expected);
+  }
+  assert.deepEqual(pixels, original, 'the caller\'s pixels are left alone');
+  assert.throws(() => binarize(pixels, width, height, { invert: 1 }), TypeError);
 });
 
 test('every call gives back the memory it took, also when it throws', () => {
