@@ -41,12 +41,15 @@ read -r method window minOffset < <(defaults 'console.log(d.method, d.window, d.
 kOf() { defaults "console.log(k['$1'])"; }
 build-test/tools/sample/localthresh-sample "$out/sample.pgm" >/dev/null
 build-test/tools/sample/localthresh-sample "$out/sample.png" >/dev/null
-invert=()
-if "$tool" --help | grep -q -- '--invert'; then invert=(--invert); fi
 for page in "$out/sample.pgm" ../shared/pages/2JohnC1V3.ppm; do
   name=$(basename "${page%.*}")
+  # No thresholding options on either side: the defaults must agree.
+  "$tool" "$page" -q -o "$out/$name-defaults-tool.pgm"
+  node web/examples/binarize-pgm.mjs "$page" "$out/$name-defaults.pgm" >/dev/null
+  cmp "$out/$name-defaults-tool.pgm" "$out/$name-defaults.pgm"
+  echo "$name, no options: the package's bytes equal the tool's"
   for m in niblack sauvola; do
-    for extra in "" "${invert[@]}"; do
+    for extra in "" --invert; do
       args=(--method "$m" --window "$window" -k "$(kOf "$m")" --min-offset "$minOffset" $extra)
       tag=$name-$m${extra:+-inverted}
       "$tool" "$page" "${args[@]}" -q -o "$out/$tag-tool.pgm"
@@ -58,7 +61,6 @@ for page in "$out/sample.pgm" ../shared/pages/2JohnC1V3.ppm; do
     done
   done
 done
-[ ${#invert[@]} -gt 0 ] || echo "(this tool has no --invert: inverted pages not compared)"
 
 echo "== the page in headless Chromium"
 other=$([ "$method" = niblack ] && echo sauvola || echo niblack)

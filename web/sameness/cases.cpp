@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frame/cpu_targets.hpp"
 #include "localthresh.h"
 
 namespace {
@@ -168,7 +167,7 @@ int main(int argc, char** argv) {
     }
     const long cases = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 2000;
     const unsigned long long seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 20240601ull;
-    if (!localThresh_forceTarget(localThreshTarget::scalar)) {
+    if (localthresh_forceTarget(localthresh_targetScalar) != 0) {
         std::fprintf(stderr, "the scalar kernels are not available\n");
         return 1;
     }
@@ -185,6 +184,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%ld cases, seed %llu, kernels %s: %ld binarizations succeeded, %lld pixels decided\n",
-                cases, seed, localThresh_targetName(localThresh_lastKernelTarget()), out.succeeded, out.decided);
+                cases, seed, localthresh_targetName(localthresh_lastTarget()), out.succeeded, out.decided);
     return 0;
 }
