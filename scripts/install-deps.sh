@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev
-  libpng-dev libjpeg62-turbo-dev libtiff-dev zlib1g-dev
+  libpng-dev libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev zlib1g-dev
   clang libclang-rt-14-dev
   # The WebAssembly build and its tests (scripts/build-web.sh, test-web.sh):
   # Emscripten with its JavaScript parser, Node, and Chromium for the page.

@@ -14,8 +14,8 @@ namespace {
 bool looksLikeImage(const fs::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    static const std::set<std::string> known = {".png", ".jpg", ".jpeg", ".tif", ".tiff",
-                                                ".pbm", ".pgm", ".ppm",  ".pnm"};
+    static const std::set<std::string> known = {".png", ".jpg", ".jpeg", ".tif", ".tiff", ".jp2",
+                                                ".j2k", ".j2c", ".pbm",  ".pgm", ".ppm", ".pnm"};
     return known.count(ext) != 0;
 }
 

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "grey_image.hpp"
+#include "resolution.hpp"
 
 namespace lt_io {
 
@@ -16,6 +18,17 @@ std::vector<GreyImage> decodePng(const std::vector<uint8_t>& file, const DecodeL
 std::vector<GreyImage> decodeJpeg(const std::vector<uint8_t>& file, const DecodeLimits& limits);
 std::vector<GreyImage> decodeTiff(const std::string& path, const DecodeLimits& limits);
 std::vector<GreyImage> decodeNetpbm(const std::vector<uint8_t>& file, const DecodeLimits& limits);
+
+// JPEG 2000: a JP2 file (its signature box first) or a raw J2K codestream
+// (its SOC and SIZ markers first), recognised from the first 12 bytes.
+bool isJpeg2000(const uint8_t* head, std::size_t length);
+// Decodes the single page of the JPEG 2000 file read from the start of in
+// (size bytes, seekable). The header's size is tested against the limit
+// before any sample is decoded; truncated or damaged codestreams fail.
+GreyImage decodeJpeg2000(std::FILE* in, uint64_t size, const DecodeLimits& limits);
+// The resolution of a JP2 file's resolution box (capture, else display),
+// or nothing (no box, a raw codestream, an unusable value).
+std::optional<Resolution> jpeg2000Resolution(std::FILE* in, uint64_t size);
 
 // Encoders write to an open file (PNG, Netpbm) or a path (TIFF, whose
 // library opens files itself). bilevel requests 1 bit per pixel and requires

@@ -70,7 +70,12 @@ std::vector<GreyImage> readImageFile(const std::string& path, const DecodeLimits
     if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6') {
         return decodeNetpbm(bytes, limits);
     }
-    throw ImageError("not a PNG, JPEG, TIFF or Netpbm (PBM/PGM/PPM) file");
+    if (isJpeg2000(bytes.data(), bytes.size())) {
+        std::unique_ptr<std::FILE, FileCloser> in(fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb"));
+        if (!in) throw ImageError(std::string("cannot read: ") + std::strerror(errno));
+        return {decodeJpeg2000(in.get(), bytes.size(), limits)};
+    }
+    throw ImageError("not a PNG, JPEG, TIFF, JPEG 2000 or Netpbm (PBM/PGM/PPM) file");
 }
 
 }  // namespace lt_io
