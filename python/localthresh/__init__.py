@@ -1,0 +1,217 @@
+"""Local thresholding of 8-bit grey images (Niblack, Sauvola) on numpy arrays.
+
+Every pixel is compared with a threshold formed from the mean and the sample
+standard deviation s of its neighbourhood, a window of odd height and width
+centred on the pixel and clipped at the image border:
+
+- Niblack: threshold = mean + k * s, where an offset k * s smaller in size
+  than min_offset is replaced by +-min_offset;
+- Sauvola: threshold = mean * (1 + k * (s / 128 - 1)).
+
+Pixels at or above their threshold become ``high``, the others ``low``. An
+optional mask (0 excluded, 255 included, or bool) restricts the statistics
+to the included pixels; excluded pixels become ``masked_out``.
+
+Arrays: images are 2-D ``uint8`` arrays of any layout. Arrays whose columns
+are one element apart are used in place whatever their row step (row slices
+such as ``img[::2]``, flipped ``img[::-1]``, sub-arrays, read-only arrays);
+other layouts (``img[:, ::2]``, Fortran order, ...) are copied once. The
+library runs without the GIL, so threads binarize several images at once.
+"""
+
+from typing import NamedTuple, Optional
+
+import numpy as np
+
+from . import _arrays, _defaults, _localthresh
+from ._errors import Error, check
+
+__all__ = ["Error", "Integral", "METHODS", "binarize", "binarize_integral", "integrate", "niblack",
+           "sauvola"]
+
+#: The methods the library knows, by name.
+METHODS = tuple(_localthresh.MODES)
+_PATHS = ("direct", "integral")
+
+
+class Integral(NamedTuple):
+    """Integral images of an image, each of the image's shape: element
+    (r, c) holds the sum over rows 0..r and columns 0..c. ``sums``
+    (uint32, modulo 2**32) of the pixels, ``squares`` (float64) of their
+    squares, ``counts`` (uint32) of the pixels the mask includes, or None
+    without a mask."""
+    sums: np.ndarray
+    squares: np.ndarray
+    counts: Optional[np.ndarray]
+
+
+def _params(method, window, k, min_offset, high, low, masked_out):
+    if method not in _localthresh.MODES:
+        raise ValueError(f"method must be one of {', '.join(METHODS)}, not {method!r}")
+    defaults = _defaults.BY_METHOD.get(method)
+    if defaults is None:  # a method without package defaults takes every value from the caller
+        if window is None or k is None:
+            raise TypeError(f"method {method!r} has no defaults: give window and k")
+        defaults = _defaults.MethodDefaults(window, k, 0)
+    window = _arrays.window_pair(defaults.window if window is None else window)
+    k = _arrays.real(defaults.k if k is None else k, "k")
+    min_offset = _arrays.int32(defaults.min_offset if min_offset is None else min_offset, "min_offset")
+    params = _localthresh.Params(_localthresh.MODES[method], window[0], window[1], k, min_offset,
+                                 _arrays.byte(high, "high"), _arrays.byte(low, "low"),
+                                 _arrays.byte(masked_out, "masked_out"))
+    return params, (window, min_offset)
+
+
+def _validated(params, words):
+    check(_localthresh.validate(params), *words)
+    return params
+
+
+def binarize(image, method=_defaults.METHOD, *, window=None, k=None, min_offset=None, mask=None,
+             high=_defaults.HIGH, low=_defaults.LOW, masked_out=_defaults.MASKED_OUT,
+             path=_defaults.PATH, out=None):
+    """Binarizes image with the named method; ``niblack`` and ``sauvola``
+    document the arguments. window, k and min_offset left as None take the
+    method's defaults."""
+    if path not in _PATHS:
+        raise ValueError(f"path must be 'direct' or 'integral', not {path!r}")
+    params, words = _params(method, window, k, min_offset, high, low, masked_out)
+    image = _arrays.image_array(image)
+    mask = _arrays.mask_array(mask, image.shape)
+    if path == "integral":
+        integral = integrate(image, mask)
+        return _binarize_integral(image, integral, mask, params, words, out)
+    output = _arrays.Output(out, image.shape, (image, mask))
+    if image.size == 0:
+        _validated(params, words)
+    else:
+        check(_localthresh.binarize_direct(image, mask, params, output.written), *words)
+    return output.result()
+
+
+def integrate(image, mask=None):
+    """Integral images of image (under mask, when given) for
+    ``binarize_integral``, which reuses them across parameter sets.
+
+    image: 2-D uint8 array, any layout (see the package's notes on arrays).
+    mask: None, or an array of the image's shape, uint8 of 0 (excluded) and
+    255 (included) or bool; excluded pixels add nothing and a count image
+    is made. Returns an ``Integral`` of new C-contiguous arrays.
+    Raises Error (xip_localThresh_errBadMask) for other mask values."""
+    image = _arrays.image_array(image)
+    mask = _arrays.mask_array(mask, image.shape)
+    sums = np.empty(image.shape, dtype=np.uint32)
+    squares = np.empty(image.shape, dtype=np.float64)
+    counts = None if mask is None else np.empty(image.shape, dtype=np.uint32)
+    if image.size:
+        if mask is None:
+            check(_localthresh.integrate(image, sums, squares))
+        else:
+            check(_localthresh.integrate_masked(image, mask, sums, squares, counts))
+    return Integral(sums, squares, counts)
+
+
+def binarize_integral(image, sums, squares, counts=None, *, method=_defaults.METHOD, window=None,
+                      k=None, min_offset=None, mask=None, high=_defaults.HIGH, low=_defaults.LOW,
+                      masked_out=_defaults.MASKED_OUT, out=None):
+    """Binarizes image from its integral images (``integrate``), so that
+    several parameter sets share one integration. The arguments are those
+    of ``binarize``; sums (uint32), squares (float64) and counts (uint32)
+    must have the image's shape, and counts and mask go together: the
+    masked integral images and the mask they were built with. Integral
+    arrays whose columns are one element apart are used in place, others
+    copied once. The integral images must come from this image (and mask):
+    the statistics are read from them, not recomputed."""
+    params, words = _params(method, window, k, min_offset, high, low, masked_out)
+    image = _arrays.image_array(image)
+    mask = _arrays.mask_array(mask, image.shape)
+    if (counts is None) != (mask is None):
+        raise ValueError("counts and mask go together: give both (masked integral images) or neither")
+    integral = Integral(*(None if a is None else _integral_array(a, name, dtype, image.shape)
+                          for a, name, dtype in ((sums, "sums", np.uint32), (squares, "squares", np.float64),
+                                                 (counts, "counts", np.uint32))))
+    return _binarize_integral(image, integral, mask, params, words, out)
+
+
+def _integral_array(array, name, dtype, shape):
+    array = _arrays.input_array(array, name, dtype)
+    _arrays.same_shape(array, shape, name)
+    return array
+
+
+def _binarize_integral(image, integral, mask, params, words, out):
+    output = _arrays.Output(out, image.shape, (image, mask) + tuple(integral))
+    if image.size == 0:
+        _validated(params, words)
+    else:
+        check(_localthresh.binarize_integral(image, integral.sums, integral.squares, integral.counts, mask,
+                                             params, output.written), *words)
+    return output.result()
+
+
+_NIBLACK = _defaults.BY_METHOD["niblack"]
+_SAUVOLA = _defaults.BY_METHOD["sauvola"]
+
+
+def niblack(image, window=_NIBLACK.window, k=_NIBLACK.k, min_offset=_NIBLACK.min_offset, mask=None,
+            high=_defaults.HIGH, low=_defaults.LOW, masked_out=_defaults.MASKED_OUT, path=_defaults.PATH,
+            out=None):
+    return binarize(image, "niblack", window=window, k=k, min_offset=min_offset, mask=mask, high=high,
+                    low=low, masked_out=masked_out, path=path, out=out)
+
+
+def sauvola(image, window=_SAUVOLA.window, k=_SAUVOLA.k, mask=None, high=_defaults.HIGH, low=_defaults.LOW,
+            masked_out=_defaults.MASKED_OUT, path=_defaults.PATH, out=None):
+    return binarize(image, "sauvola", window=window, k=k, mask=mask, high=high, low=low,
+                    masked_out=masked_out, path=path, out=out)
+
+
+_ARGUMENTS = """
+    image: 2-D uint8 array (rows, columns). Arrays whose columns are one
+        element apart are read in place whatever their row step (C order,
+        row slices img[::2], flipped img[::-1], sub-arrays, read-only);
+        other layouts are copied once. Other array-likes go through
+        numpy.asarray.
+    window: odd neighbourhood size, an int for a square or a
+        (height, width) pair in numpy order; default {window}. A side
+        larger than the image is reduced to the largest odd size that fits.
+    k: factor of the formula; default {k}.{min_offset}
+    mask: None, or an array of the image's shape: uint8 of 0 (excluded) and
+        255 (included), or bool (True included, turned into 0/255 with one
+        copy). Statistics cover included pixels only; a pixel whose
+        neighbourhood includes at most one pixel gets low.
+    high, low, masked_out: output bytes at or above the threshold (default
+        255), below it (default 0), and where the mask excludes the pixel
+        (default 0): dark text on light paper comes out 0 on 255.
+    path: "direct" (running sums, the default) or "integral" (integral
+        images first); both give the same bytes.
+    out: None for a new array, or a writable uint8 array of the image's
+        shape to write into and return. It is written in place when its
+        columns are one element apart and it shares no memory with the
+        inputs; otherwise the result is computed aside and copied in.
+
+    Returns the uint8 result of the image's shape (out when given).
+    Raises TypeError for a wrong dtype or argument type, ValueError for a
+    wrong dimensionality, a mask or out of another shape or a value out of
+    range, all before any library call; localthresh.Error (a ValueError)
+    when the library refuses the call (an even window, values of the mask
+    other than 0 and 255, ...), with the status name, code and reason.
+"""
+
+_MIN_OFFSET = """
+    min_offset: least distance of the threshold from the mean, >= 0;
+        default {min_offset}."""
+
+niblack.__doc__ = (
+    """Niblack binarization: threshold = mean + k * s, where an offset k * s
+    smaller in size than min_offset is replaced by +-min_offset; s is the
+    sample standard deviation (divided by n - 1) of the neighbourhood.
+    The defaults are the command-line tool's.
+""" + _ARGUMENTS.format(window=_NIBLACK.window, k=_NIBLACK.k,
+                        min_offset=_MIN_OFFSET.format(min_offset=_NIBLACK.min_offset)))
+
+sauvola.__doc__ = (
+    """Sauvola binarization: threshold = mean * (1 + k * (s / 128 - 1)); s is
+    the sample standard deviation (divided by n - 1) of the neighbourhood.
+    The defaults are the command-line tool's.
+""" + _ARGUMENTS.format(window=_SAUVOLA.window, k=_SAUVOLA.k, min_offset=""))

@@ -1,0 +1,24 @@
+"""The package's default parameters, the command-line tool's, in one place.
+
+They give clean dark-on-light output on scanned pages (dark text on light
+paper comes out 0 on 255). Every entry point takes its defaults from here.
+"""
+
+from typing import NamedTuple
+
+
+class MethodDefaults(NamedTuple):
+    window: int
+    k: float
+    min_offset: int  # read by Niblack only
+
+
+METHOD = "sauvola"
+BY_METHOD = {
+    "sauvola": MethodDefaults(window=25, k=0.2, min_offset=0),
+    "niblack": MethodDefaults(window=25, k=-0.2, min_offset=10),
+}
+HIGH = 255
+LOW = 0
+MASKED_OUT = 0
+PATH = "direct"

@@ -1,0 +1,52 @@
+"""Failing statuses of the library and its imaging layer as exceptions."""
+
+from . import _localthresh
+
+
+class Error(ValueError):
+    """A library call failed.
+
+    ``status`` is the signed 32-bit status the call returned, ``name`` its
+    name in the C header (``"xip_localThresh_errEvenWidth"``, say); the
+    message gives the reason in words, the name and the status in hex.
+    """
+
+    def __init__(self, status, name, reason):
+        self.status = status
+        self.name = name
+        self.reason = reason
+        super().__init__(f"{reason} ({name}, status 0x{status & 0xFFFFFFFF:08x})")
+
+
+_NAMES = {code: name for name, code in _localthresh.STATUSES.items()}
+
+
+def _reason(name, window, min_offset):
+    height, width = window
+    reasons = {
+        "xip_localThresh_errUnbound": "an array has no pixel memory",
+        "xip_localThresh_errEvenWidth": f"the window width must be odd, not {width}",
+        "xip_localThresh_errEvenHeight": f"the window height must be odd, not {height}",
+        "xip_localThresh_errBadSize": (
+            f"the window height and width must be at least 1, not {height} x {width}"
+            if height < 1 or width < 1
+            else f"a {height} x {width} window holds a single pixel; it needs at least two"),
+        "xip_localThresh_errNegativeMinOffset":
+            f"min_offset must not be negative, not {min_offset}",
+        "xip_localThresh_errBadMode": "the method is not one the library knows",
+        "xip_localThresh_errBadMask": "the mask holds values other than 0 and 255",
+        "ximg_errNoMemory": "out of memory",
+        "ximg_errTooLarge": "the image is too large to address",
+        "ximg_errBadRect": "the image size is out of range",
+    }
+    return reasons.get(name, "the library refused the call")
+
+
+def check(status, window=(0, 0), min_offset=0):
+    """Raises Error for a negative status; 0 and the positive "nothing to
+    do" statuses pass. window (height, width) and min_offset word the
+    parameter failures."""
+    if status >= 0:
+        return
+    name = _NAMES.get(status, "unknown status")
+    raise Error(status, name, _reason(name, window, min_offset))
