@@ -1,0 +1,82 @@
+"""The cluster example on a LocalCluster of two workers: every output byte
+is the single-process result, the manifest lists every page, a bad page is
+reported without stopping the others, and nothing temporary is left."""
+
+import hashlib
+import json
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import localthresh
+from pages import textured
+
+Image = pytest.importorskip("PIL.Image", reason="Pillow (python3-pil) is not installed")
+pytest.importorskip("distributed", reason="Dask's distributed scheduler (python3-distributed) is not installed")
+
+SCRIPT = Path(__file__).resolve().parents[2] / "examples" / "python" / "cluster_batch.py"
+
+
+def _pages(folder):
+    grey = [textured(180 + 20 * i, 240 - 10 * i, seed=30 + i) for i in range(4)]
+    Image.fromarray(grey[0]).save(folder / "page0.png")
+    Image.fromarray(grey[1]).save(folder / "page1.tif")
+    Image.fromarray(grey[2]).save(folder / "page2.pgm")
+    Image.fromarray(np.stack([grey[3], grey[3] // 2, 255 - grey[3]], axis=2)).save(folder / "page3.png")  # colour
+    (folder / "broken.png").write_bytes(b"\x89PNG\r\n\x1a\n not really")
+    (folder / "notes.txt").write_text("not a page")
+    return ["page0", "page1", "page2", "page3"]
+
+
+@pytest.fixture(params=["local-cluster", "scheduler-address"])
+def cluster_arguments(request):
+    """The script's own LocalCluster of two workers, or the address of a
+    running scheduler with two workers."""
+    if request.param == "local-cluster":
+        yield ["--workers", "2"]
+        return
+    from distributed import LocalCluster
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+        yield ["--scheduler", cluster.scheduler_address]
+
+
+# Dask's in-process cluster start meets a deprecation in tornado (Debian bookworm).
+@pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
+def test_cluster_batch_on_two_workers(tmp_path, cluster_arguments):
+    source, output = tmp_path / "in", tmp_path / "out"
+    source.mkdir()
+    names = _pages(source)
+    run = subprocess.run([sys.executable, str(SCRIPT), str(source), str(output), *cluster_arguments,
+                          "--method", "niblack", "--window", "21", "15", "-k", "-0.25", "--min-offset", "4"],
+                         capture_output=True, text=True, timeout=120, env=os.environ.copy())
+    assert run.returncode == 1, run.stderr  # one page is broken
+    assert "broken.png" in run.stderr
+
+    manifest = json.loads((output / "manifest.json").read_text())
+    assert [Path(e["input"]).stem for e in manifest["pages"]] == names
+    assert [Path(e["input"]).name for e in manifest["failed"]] == ["broken.png"]
+    assert manifest["parameters"]["window"] == [21, 15]
+    for entry in manifest["pages"]:
+        with Image.open(entry["input"]) as page:
+            grey = np.asarray(page.convert("L"))
+        expected = localthresh.niblack(grey, (21, 15), -0.25, 4)
+        data = Path(entry["output"]).read_bytes()
+        assert hashlib.sha256(data).hexdigest() == entry["sha256"]
+        with Image.open(entry["output"]) as written:
+            np.testing.assert_array_equal(np.asarray(written), expected)
+        assert (entry["height"], entry["width"]) == expected.shape
+        assert entry["worker"].startswith("tcp://")
+    assert sorted(p.name for p in output.iterdir()) == sorted([n + ".png" for n in names] + ["manifest.json"])
+
+
+def test_cluster_batch_refuses_bad_command_lines(tmp_path):
+    source = tmp_path / "in"
+    source.mkdir()
+    for arguments in [[str(source), str(source)], [str(source), str(tmp_path / "out"), "--window", "4"]]:
+        run = subprocess.run([sys.executable, str(SCRIPT), *arguments], capture_output=True, text=True,
+                             timeout=60)
+        assert run.returncode == 2, run.stderr

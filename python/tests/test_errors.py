@@ -1,0 +1,113 @@
+"""Wrong arguments raise TypeError or ValueError before any library call;
+statuses the library returns raise localthresh.Error with the status name,
+its code and the reason."""
+
+import numpy as np
+import pytest
+
+import localthresh
+from localthresh import _localthresh
+
+IMAGE = np.full((20, 30), 128, np.uint8)
+MASK = np.full((20, 30), 255, np.uint8)
+SUMS, SQUARES = IMAGE.astype(np.uint32), IMAGE.astype(np.float64)  # shapes and dtypes are what count here
+
+ARGUMENT_ERRORS = [
+    # call, exception, message fragment
+    (lambda: localthresh.sauvola(IMAGE.astype(np.uint16)), TypeError, "image must have dtype uint8, not uint16"),
+    (lambda: localthresh.sauvola(IMAGE.astype(np.float32)), TypeError, "not float32"),
+    (lambda: localthresh.sauvola(IMAGE[0]), ValueError, "two-dimensional (rows, columns), not 1-dimensional"),
+    (lambda: localthresh.sauvola(IMAGE[None]), ValueError, "not 3-dimensional"),
+    (lambda: localthresh.sauvola(IMAGE, mask=MASK[1:]), ValueError, "mask has shape (19, 30), the image (20, 30)"),
+    (lambda: localthresh.sauvola(IMAGE, mask=MASK.astype(np.int8)), TypeError, "mask must have dtype uint8"),
+    (lambda: localthresh.sauvola(IMAGE, window=2.5), TypeError, "window must be an integer"),
+    (lambda: localthresh.sauvola(IMAGE, window=True), TypeError, "window must be an integer"),
+    (lambda: localthresh.sauvola(IMAGE, window=(3, 5, 7)), ValueError, "(height, width) pair"),
+    (lambda: localthresh.sauvola(IMAGE, window=2**31), ValueError, "window must fit in 32 bits"),
+    (lambda: localthresh.sauvola(IMAGE, k="0.2"), TypeError, "k must be a real number"),
+    (lambda: localthresh.niblack(IMAGE, min_offset=1.5), TypeError, "min_offset must be an integer"),
+    (lambda: localthresh.sauvola(IMAGE, high=256), ValueError, "high must be 0 to 255, not 256"),
+    (lambda: localthresh.sauvola(IMAGE, low=-1), ValueError, "low must be 0 to 255, not -1"),
+    (lambda: localthresh.sauvola(IMAGE, masked_out=300), ValueError, "masked_out must be 0 to 255"),
+    (lambda: localthresh.sauvola(IMAGE, path="fast"), ValueError, "path must be 'direct' or 'integral'"),
+    (lambda: localthresh.binarize(IMAGE, "otsu"), ValueError, "method must be one of niblack, sauvola"),
+    (lambda: localthresh.sauvola(IMAGE, out=[[0]]), TypeError, "out must be a numpy array"),
+    (lambda: localthresh.sauvola(IMAGE, out=np.zeros((20, 30), np.int32)), TypeError, "out must have dtype uint8"),
+    (lambda: localthresh.sauvola(IMAGE, out=np.zeros((30, 20), np.uint8)), ValueError, "out has shape (30, 20)"),
+    (lambda: localthresh.sauvola(IMAGE, out=np.zeros(600, np.uint8)), ValueError, "out must be two-dimensional"),
+    (lambda: localthresh.sauvola(IMAGE, out=np.broadcast_to(np.uint8(0), (20, 30))), ValueError, "out is read-only"),
+    (lambda: localthresh.integrate(IMAGE, mask=MASK[:, :5]), ValueError, "mask has shape"),
+    (lambda: localthresh.binarize_integral(IMAGE, SUMS, SQUARES, counts=MASK.astype(np.uint32)),
+     ValueError, "counts and mask go together"),
+    (lambda: localthresh.binarize_integral(IMAGE, SUMS, SQUARES, mask=MASK),
+     ValueError, "counts and mask go together"),
+    (lambda: localthresh.binarize_integral(IMAGE, IMAGE.astype(np.uint64), IMAGE.astype(np.float64)),
+     TypeError, "sums must have dtype uint32"),
+    (lambda: localthresh.binarize_integral(IMAGE, IMAGE.astype(np.uint32), IMAGE.astype(np.float32)),
+     TypeError, "squares must have dtype float64"),
+    (lambda: localthresh.binarize_integral(IMAGE, IMAGE[1:].astype(np.uint32), IMAGE.astype(np.float64)),
+     ValueError, "sums has shape (19, 30)"),
+]
+
+
+@pytest.fixture
+def no_library_call(monkeypatch):
+    def refuse(*args, **kwargs):
+        raise AssertionError("the library was called")
+    for name in ["validate", "binarize_direct", "binarize_integral", "integrate", "integrate_masked"]:
+        monkeypatch.setattr(_localthresh, name, refuse)
+
+
+@pytest.mark.parametrize("call,exception,fragment", ARGUMENT_ERRORS, ids=[e[2] for e in ARGUMENT_ERRORS])
+def test_argument_errors_before_any_library_call(no_library_call, call, exception, fragment):
+    with pytest.raises(exception) as raised:
+        call()
+    assert not isinstance(raised.value, localthresh.Error)
+    assert fragment in str(raised.value)
+
+
+def _bad_mask():
+    mask = MASK.copy()
+    mask[7, 11] = 128
+    return mask
+
+
+STATUS_ERRORS = [
+    # keyword arguments, status name, reason
+    (dict(window=4), "xip_localThresh_errEvenWidth", "the window width must be odd, not 4"),
+    (dict(window=(6, 5)), "xip_localThresh_errEvenHeight", "the window height must be odd, not 6"),
+    (dict(window=(5, 8)), "xip_localThresh_errEvenWidth", "the window width must be odd, not 8"),
+    (dict(window=1), "xip_localThresh_errBadSize", "a 1 x 1 window holds a single pixel; it needs at least two"),
+    (dict(window=(0, 5)), "xip_localThresh_errBadSize", "the window height and width must be at least 1, not 0 x 5"),
+    (dict(window=-3), "xip_localThresh_errBadSize", "the window height and width must be at least 1, not -3 x -3"),
+    (dict(method="niblack", min_offset=-1), "xip_localThresh_errNegativeMinOffset",
+     "min_offset must not be negative, not -1"),
+    (dict(mask=_bad_mask()), "xip_localThresh_errBadMask", "the mask holds values other than 0 and 255"),
+]
+
+
+@pytest.mark.parametrize("path", ["direct", "integral"])
+@pytest.mark.parametrize("arguments,name,reason", STATUS_ERRORS, ids=[e[1] + str(e[0].get("window", "")) for e in STATUS_ERRORS])
+def test_library_statuses(path, arguments, name, reason):
+    out = np.full(IMAGE.shape, 9, np.uint8)
+    with pytest.raises(localthresh.Error) as raised:
+        localthresh.binarize(IMAGE, **{"method": "sauvola", **arguments}, path=path, out=out)
+    error = raised.value
+    assert isinstance(error, ValueError)
+    assert error.name == name
+    assert error.status == _localthresh.STATUSES[name] and error.status < 0
+    assert str(error) == f"{reason} ({name}, status 0x{error.status & 0xFFFFFFFF:08x})"
+    # A refused call writes nothing into out.
+    assert (out == 9).all()
+
+
+def test_status_codes_are_the_headers():
+    assert localthresh.Error.__mro__[1] is ValueError
+    assert _localthresh.STATUSES["xip_localThresh_errUnbound"] & 0xFFFFFFFF == 0x80001060
+    assert _localthresh.STATUSES["xip_localThresh_errBadMask"] & 0xFFFFFFFF == 0x80001066
+    assert _localthresh.STATUSES["ximg_errNoMemory"] & 0xFFFFFFFF == 0x80002005
+
+
+def test_bad_mask_in_integration():
+    with pytest.raises(localthresh.Error, match="xip_localThresh_errBadMask"):
+        localthresh.integrate(IMAGE, _bad_mask())
