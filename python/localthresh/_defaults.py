@@ -15,8 +15,8 @@ class MethodDefaults(NamedTuple):
 
 METHOD = "sauvola"
 BY_METHOD = {
-    "sauvola": MethodDefaults(window=25, k=0.2, min_offset=0),
-    "niblack": MethodDefaults(window=25, k=-0.2, min_offset=10),
+    "sauvola": MethodDefaults(window=37, k=0.12, min_offset=10),
+    "niblack": MethodDefaults(window=37, k=-0.2, min_offset=10),
 }
 HIGH = 255
 LOW = 0

@@ -11,6 +11,7 @@ from pages import read_pgm, write_pgm
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "scaling: times threads; run alone")
+    config.addinivalue_line("markers", "install: builds and installs the package into a venv")
 
 
 def _program(variable):
@@ -61,3 +62,18 @@ def sample_page(tmp_path_factory):
         return read_pgm(path)
 
     return make
+
+
+@pytest.fixture(scope="session")
+def cli_defaults():
+    """The command-line tool with no thresholding option but the method."""
+    program = _program("LOCALTHRESH_CLI")
+
+    def run(tmp_path, pixels, method=None):
+        source, output = tmp_path / "defaults-in.pgm", tmp_path / "defaults-out.pgm"
+        write_pgm(source, pixels)
+        command = [program, str(source), "-o", str(output)] + ([] if method is None else ["--method", method])
+        subprocess.run(command, check=True, capture_output=True)
+        return read_pgm(output)
+
+    return run

@@ -170,6 +170,16 @@ def test_integral_images_reused_across_parameter_sets(cli, tmp_path):
         localthresh.sauvola(image, 9))
 
 
+@pytest.mark.parametrize("method", [None, "sauvola", "niblack"])
+def test_defaults_are_the_command_line_tools(cli_defaults, tmp_path, method):
+    image = textured(90, 120, seed=15)
+    expected = cli_defaults(tmp_path, image, method)
+    if method is None:
+        np.testing.assert_array_equal(localthresh.binarize(image), expected)
+    else:
+        np.testing.assert_array_equal(getattr(localthresh, method)(image), expected)
+
+
 def test_defaults_are_the_documented_ones():
     image = textured(60, 60, seed=14)
     np.testing.assert_array_equal(localthresh.binarize(image), localthresh.sauvola(image))

@@ -1,0 +1,54 @@
+"""Builds the extension module with the project's own CMake build (the
+library, with its per-instruction-set kernels, is compiled exactly as for
+C users) and packages it with the pure-Python layer.
+
+    python3 -m venv --system-site-packages venv
+    venv/bin/pip install --no-build-isolation ./python
+
+Needs cmake, a C++20 compiler, pybind11 and the interpreter's headers
+(Debian: cmake g++ python3-dev python3-pybind11 python3-setuptools
+python3-wheel). CMAKE_BUILD_PARALLEL_LEVEL sets the build's jobs.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
+
+
+def project_version():
+    text = (ROOT / "CMakeLists.txt").read_text()
+    return re.search(r"project\(localthresh\s+VERSION\s+([0-9.]+)", text).group(1)
+
+
+class CMakeBuild(build_ext):
+    def build_extension(self, extension):
+        build = Path(self.build_temp).resolve() / "cmake"
+        build.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
+                        "-DLOCALTHRESH_BUILD_TESTS=OFF", "-DLOCALTHRESH_BUILD_PYTHON=ON",
+                        f"-DPython_EXECUTABLE={sys.executable}"], check=True)
+        jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "4")
+        subprocess.run(["cmake", "--build", str(build), "--target", "_localthresh", "-j", jobs], check=True)
+        built = next((build / "python" / "localthresh").glob("_localthresh*.so"))
+        target = Path(self.get_ext_fullpath(extension.name))
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(built, target)
+
+
+setup(
+    version=project_version(),
+    packages=["localthresh"],
+    package_data={"localthresh": ["py.typed"]},
+    ext_modules=[Extension("localthresh._localthresh", sources=[])],
+    cmdclass={"build_ext": CMakeBuild},
+    zip_safe=False,
+)
