@@ -5,9 +5,9 @@ C users) and packages it with the pure-Python layer.
     python3 -m venv --system-site-packages venv
     venv/bin/pip install --no-build-isolation ./python
 
-Needs cmake, a C++20 compiler, pybind11 and the interpreter's headers
+Needs only cmake, a C++20 compiler, pybind11 and the interpreter's headers
 (Debian: cmake g++ python3-dev python3-pybind11 python3-setuptools
-python3-wheel). CMAKE_BUILD_PARALLEL_LEVEL sets the build's jobs.
+python3-wheel python3-numpy); the tool, tests and benchmarks are not built. CMAKE_BUILD_PARALLEL_LEVEL sets the build's jobs.
 """
 
 import os
@@ -25,8 +25,10 @@ ROOT = HERE.parent
 
 
 def project_version():
-    text = (ROOT / "CMakeLists.txt").read_text()
-    return re.search(r"project\(localthresh\s+VERSION\s+([0-9.]+)", text).group(1)
+    """The library's version, from the public header."""
+    header = (ROOT / "include" / "localthresh.h").read_text()
+    return ".".join(re.search(rf"#define LOCALTHRESH_VERSION_{part} (\d+)", header).group(1)
+                    for part in ("MAJOR", "MINOR", "PATCH"))
 
 
 class CMakeBuild(build_ext):
@@ -34,7 +36,9 @@ class CMakeBuild(build_ext):
         build = Path(self.build_temp).resolve() / "cmake"
         build.mkdir(parents=True, exist_ok=True)
         subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
-                        "-DLOCALTHRESH_BUILD_TESTS=OFF", "-DLOCALTHRESH_BUILD_PYTHON=ON",
+                        "-DLOCALTHRESH_BUILD_TESTS=OFF", "-DLOCALTHRESH_BUILD_TOOLS=OFF",
+                        "-DLOCALTHRESH_BUILD_BENCHMARKS=OFF", "-DLOCALTHRESH_BUILD_FUZZERS=OFF",
+                        "-DLOCALTHRESH_BUILD_EXAMPLES=OFF", "-DLOCALTHRESH_BUILD_PYTHON=ON",
                         f"-DPython_EXECUTABLE={sys.executable}"], check=True)
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "4")
         subprocess.run(["cmake", "--build", str(build), "--target", "_localthresh", "-j", jobs], check=True)

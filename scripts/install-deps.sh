@@ -11,6 +11,9 @@ packages=(
   # The WebAssembly build and its tests (scripts/build-web.sh, test-web.sh):
   # Emscripten with its JavaScript parser, Node, and Chromium for the page.
   emscripten node-acorn nodejs chromium
+  # The Python package (python/): its build, its tests and the venv install.
+  python3-dev python3-pybind11 python3-numpy python3-pytest python3-venv python3-pip
+  python3-setuptools python3-wheel python3-skimage python3-dask python3-distributed python3-pil
 )
 # npm comes with some builds of Node and as its own package with Debian's.
 command -v npm >/dev/null || packages+=(npm)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: an optimised build with
-# warnings as errors, and a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Then, with clang, short smoke runs of the
-# fuzzers over their seed corpus, and the concurrency test under
-# ThreadSanitizer. Last, the WebAssembly build, the npm package and the demo
-# page in headless Chromium (scripts/test-web.sh).
+# warnings as errors (with the Python package and its pytest suite), and a
+# build under AddressSanitizer and UndefinedBehaviorSanitizer (without the
+# Python package). Then, with clang, short smoke runs of the fuzzers over
+# their seed corpus, and the concurrency test under ThreadSanitizer. Last,
+# the WebAssembly build, the npm package and the demo page in headless
+# Chromium (scripts/test-web.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,7 +13,8 @@ scripts/install-deps.sh
 # machine).
 jobs=${LOCALTHRESH_JOBS:-$(nproc)}
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOCALTHRESH_WERROR=ON >/dev/null
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOCALTHRESH_WERROR=ON \
+  -DLOCALTHRESH_BUILD_PYTHON=ON >/dev/null
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test -j "$jobs" --output-on-failure
 

@@ -29,6 +29,9 @@ from ._errors import Error, check
 __all__ = ["Error", "Integral", "METHODS", "binarize", "binarize_integral", "integrate", "niblack",
            "sauvola"]
 
+#: The library's version, "major.minor.patch".
+__version__ = "{}.{}.{}".format(_localthresh.version() // 10000, _localthresh.version() // 100 % 100,
+                                _localthresh.version() % 100)
 #: The methods the library knows, by name.
 METHODS = tuple(_localthresh.MODES)
 _PATHS = ("direct", "integral")

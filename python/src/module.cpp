@@ -147,6 +147,10 @@ PYBIND11_MODULE(_localthresh, m) {
              py::arg("window_height"), py::arg("window_width"), py::arg("k"), py::arg("min_offset"),
              py::arg("high"), py::arg("low"), py::arg("masked_out"));
 
+    m.def("version", [] {
+        py::gil_scoped_release unlocked;
+        return localthresh_version();
+    }, "The library's version as major * 10000 + minor * 100 + patch.");
     m.def("validate", &validate, "Status of the parameter record's validation.");
     m.def("binarize_direct", &binarizeDirect, py::arg("image"), py::arg("mask"), py::arg("params"),
           py::arg("out"));
