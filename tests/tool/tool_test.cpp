@@ -303,6 +303,11 @@ TEST(ToolRefusals, ParameterErrorsInWordsBeforeAnyFileIsRead) {
         {{"--path", "fast"}, "--path: expected direct or integral, got 'fast'"},
         {{"--format", "gif"}, "--format: expected png, tiff, pgm or pbm, got 'gif'"},
         {{"-j", "0"}, "-j: expected a whole number from 1 to 1024, got '0'"},
+        {{"--bilevel", "--high", "200"}, "--high: --bilevel writes 1-bit pixels, so it must be 0 or 255, got 200"},
+        {{"--low", "7", "-o", "x.pbm"}, "--low: a PBM output writes 1-bit pixels, so it must be 0 or 255, got 7"},
+        {{"--format", "pbm", "--high", "254", "-o", "out/"}, "--high: a PBM output writes 1-bit pixels"},
+        {{"--bilevel", "--mask", "m.png", "--masked-out", "128"}, "--masked-out: --bilevel writes 1-bit pixels"},
+        {{"--format", "tiff", "-o", "x.png"}, "--format: tiff disagrees with -o x.png; give one of them"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.options;

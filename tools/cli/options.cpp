@@ -8,6 +8,26 @@ namespace lt_cli {
 
 namespace {
 
+// A 1-bit output (--bilevel, or PBM, which is always 1-bit) can hold only
+// black and white: every value the tool may write must be 0 or 255.
+void checkOneBitValues(const Options& options, bool pbm) {
+    if (!options.bilevel && !pbm) return;
+    const char* why = options.bilevel ? "--bilevel" : "a PBM output";
+    const struct {
+        const char* option;
+        uint8_t value;
+        bool used;
+    } values[] = {{"--high", options.params.highValue, true},
+                  {"--low", options.params.lowValue, true},
+                  {"--masked-out", options.params.maskedOutValue, !options.maskPath.empty()}};
+    for (const auto& v : values) {
+        if (v.used && v.value != 0 && v.value != 255) {
+            throw UsageError(std::string(v.option) + ": " + why + " writes 1-bit pixels, so it must be 0 or 255, got " +
+                             std::to_string(v.value));
+        }
+    }
+}
+
 struct RawValues {
     uint32_t mode;
     localThreshSize window;
@@ -25,6 +45,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     RawValues raw{defaultMode,        {defaultWindow, defaultWindow}, defaultSauvolaK,
                   defaults.minOffset, defaults.highValue, defaults.lowValue, defaults.maskedOutValue};
     bool kGiven = false;
+    std::string formatGiven;  // as typed
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string arg = arguments[i];
@@ -38,7 +59,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         }
         auto value = [&]() -> std::string {
             if (attached) return *attached;
-            if (i + 1 >= arguments.size()) throw UsageError(arg + " needs a value");
+            if (i + 1 >= arguments.size()) throw UsageError(arg + ": expected a value");
             return arguments[++i];
         };
         auto byte = [&](const std::string& text) { return uint8_t(parseInteger(arg, text, 0, 255)); };
@@ -72,6 +93,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             const auto format = lt_io::outputFormatOf("x." + f);
             if (!format) throw UsageError("--format: expected png, tiff, pgm or pbm, got '" + f + "'");
             options.format = *format;
+            formatGiven = f;
         } else if (arg == "--bilevel") options.bilevel = true;
         else if (arg == "--invert") options.invert = true;
         else if (arg == "--compare") options.comparePath = value();
@@ -106,6 +128,11 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     if (!options.comparePath.empty() && lt_io::outputFormatOf(options.comparePath) != lt_io::OutputFormat::png) {
         throw UsageError("--compare writes a PNG: give it a .png name");
     }
+    const std::optional<lt_io::OutputFormat> named = lt_io::outputFormatOf(options.output);
+    if (!formatGiven.empty() && named && *named != options.format) {
+        throw UsageError("--format: " + formatGiven + " disagrees with -o " + options.output + "; give one of them");
+    }
+    checkOneBitValues(options, options.format == lt_io::OutputFormat::pbm || named == lt_io::OutputFormat::pbm);
     return options;
 }
 
