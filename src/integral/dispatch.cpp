@@ -12,8 +12,6 @@ namespace {
 // with the scalar kernels.
 constexpr int64_t exactSquaresLimit = (int64_t{1} << 53) / 65025;
 
-// AVX-512 has no integration kernels of its own: a call asking for it runs
-// the AVX2 ones, and that is the target recorded.
 constexpr localThreshFamily<localThreshIntegrationKernels> family = {
     &localThresh_scalarIntegrationKernels,
 #if defined(LOCALTHRESH_HAVE_AVX2)
@@ -21,7 +19,11 @@ constexpr localThreshFamily<localThreshIntegrationKernels> family = {
 #else
     nullptr,
 #endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+    &localThresh_avx512IntegrationKernels,
+#else
     nullptr,
+#endif
 };
 
 const localThreshIntegrationKernels& kernelsFor(const ximg_windowConst* source) {

@@ -21,3 +21,6 @@ extern const localThreshIntegrationKernels localThresh_scalarIntegrationKernels;
 #if defined(LOCALTHRESH_HAVE_AVX2)
 extern const localThreshIntegrationKernels localThresh_avx2IntegrationKernels;
 #endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+extern const localThreshIntegrationKernels localThresh_avx512IntegrationKernels;
+#endif

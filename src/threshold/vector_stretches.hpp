@@ -1,5 +1,5 @@
 // Every stretch of a row, V::count pixels per step, for the traversal
-// (traversal.hpp). V is a lanes type (avx2_lanes.hpp, avx512_lanes.hpp);
+// (traversal.hpp). V is a lanes type (frame/lanes_avx2.hpp, lanes_avx512.hpp);
 // this one body serves every vector target.
 //
 // Same bytes as ScalarStretches: each lane performs the IEEE operations of

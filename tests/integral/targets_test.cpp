@@ -39,7 +39,9 @@ int32_t anyWidth(Rng& rng) {
         case 0:
             return uniformInt(rng, 1, 10);
         case 1:
-            return 8 * uniformInt(rng, 1, 6) + uniformInt(rng, -1, 2);
+            // Around the steps of 8 (AVX2) and 16 (AVX-512) pixels and the
+            // mask scans of 32 and 64 bytes.
+            return 8 * uniformInt(rng, 1, 12) + uniformInt(rng, -1, 2);
         default:
             return uniformInt(rng, 20, 300);
     }
@@ -62,8 +64,7 @@ Case makeCase(uint64_t seed) {
     return c;
 }
 
-// The case integrated on `target`; fails the test if the implementation
-// expected for it did not run (AVX-512 runs the AVX2 integration).
+// The case integrated on `target`; fails the test if another target ran.
 Outcome runOn(const Case& c, lt_test::Target target) {
     lt_test::ForcedTarget forced(target);
     Plane<uint32_t> sum(c.source.rect(), c.padding, c.bottomUp, 0xDEADBEEF);
@@ -73,9 +74,7 @@ Outcome runOn(const Case& c, lt_test::Target target) {
     const ximg_windowConst sv = sum.constView(), qv = sqsum.constView(), nv = count.constView();
     const int32_t status = c.masked ? xip_localThresh_integrateWindowsMasked(&s, &m, &sv, &qv, &nv)
                                     : xip_localThresh_integrateWindows(&s, &sv, &qv);
-    const lt_test::Target expected =
-        target == lt_test::Target::avx512 ? lt_test::Target::avx2 : target;
-    EXPECT_EQ(lt_test::lastTarget(), expected) << lt_test::targetName(target);
+    EXPECT_EQ(lt_test::lastTarget(), target) << lt_test::targetName(target);
     return Outcome{status, sum.storage(), sqsum.storage(), count.storage()};
 }
 
@@ -96,6 +95,7 @@ TEST(TargetSameness, EveryTargetIntegratesAsTheScalarKernels) {
         }
     }
     EXPECT_GT(stopped, 50);  // the bad-mask stop was exercised
+    lt_test::reportTargets("integration kernels");
 }
 
 }  // namespace

@@ -94,6 +94,11 @@ std::vector<uint8_t> direct(const Plane<uint8_t>& source, const Plane<uint8_t>* 
     return destination.storage();
 }
 
+// The direct road has no AVX-512 kernels: asked for them, it runs AVX2.
+lt_test::Target directRoadTarget(lt_test::Target forced) {
+    return forced == lt_test::Target::avx512 ? lt_test::Target::avx2 : forced;
+}
+
 // Both roads' bytes on one target; fails the test if another target ran.
 struct Roads {
     std::vector<uint8_t> integral;
@@ -107,7 +112,8 @@ Roads onTarget(lt_test::Target target, const Plane<uint8_t>& source, const Plane
     r.integral = fromIntegrals(source, mask, integrals, params);
     EXPECT_TRUE(forced.ranForced()) << "integral road on " << lt_test::targetName(target);
     r.direct = direct(source, mask, params);
-    EXPECT_TRUE(forced.ranForced()) << "direct road on " << lt_test::targetName(target);
+    EXPECT_EQ(lt_test::lastTarget(), directRoadTarget(target))
+        << "direct road on " << lt_test::targetName(target);
     return r;
 }
 
@@ -172,7 +178,9 @@ TEST(FlatRegions, WorkedCasesDecideAlikeOnBothRoadsOnEveryTarget) {
     for (const lt_test::Target target : lt_test::availableTargets()) {
         proven += std::string(proven.empty() ? "" : ", ") + lt_test::targetName(target);
     }
-    std::printf("flat regions: both roads proven on the targets %s\n", proven.c_str());
+    std::printf("flat regions: both roads proven on the targets %s (the direct road runs avx2 "
+                "when asked for avx512)\n",
+                proven.c_str());
 }
 
 // Included-pixel counts of clipped neighbourhoods, from exact prefix sums.

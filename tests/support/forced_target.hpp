@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "localthresh.h"
@@ -31,6 +33,16 @@ inline std::vector<Target> availableTargets() {
 }
 
 inline const char* targetName(Target t) { return localthresh_targetName(int32_t(t)); }
+
+// Prints which targets a sameness test ran on, so that a machine without
+// some of them shows what it could not prove.
+inline void reportTargets(const char* what) {
+    std::string names;
+    for (const Target t : availableTargets()) {
+        names += (names.empty() ? "" : ", ") + std::string(targetName(t));
+    }
+    std::printf("%s: proven on the targets %s\n", what, names.c_str());
+}
 
 // The target of the last kernel that ran on this thread.
 inline Target lastTarget() { return Target(localthresh_lastTarget()); }

@@ -247,6 +247,7 @@ TEST(TargetSameness, EveryTargetDecidesEveryByteAsTheScalarKernels) {
             }
         }
     }
+    lt_test::reportTargets("threshold kernels");
 }
 
 // The sameness above is only worth something if the vector kernels are the

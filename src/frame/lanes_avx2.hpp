@@ -1,5 +1,8 @@
-// Four pixels per step with AVX2: 32-bit sums in an SSE register, doubles in
-// a 256-bit one. Include only from a unit compiled with -mavx2 that defines
+// The AVX2 lanes of the kernels' one lane vocabulary (the AVX-512 form in
+// lanes_avx512.hpp has the same interface): count = 4 doubles in a 256-bit
+// register with their 32-bit words in an SSE one, and wide words, twice as
+// many words in a 256-bit register, for the integration's prefix sums.
+// Include only from a unit compiled with -mavx2 that defines
 // LOCALTHRESH_KERNEL_TARGET_AVX2 (frame/kernel_target.hpp).
 #pragma once
 
@@ -10,7 +13,7 @@
 
 #include "frame/kernel_target.hpp"
 
-namespace localThresh_traversal {
+namespace localThresh_lanes {
 inline namespace LOCALTHRESH_KERNEL_TAG {
 
 struct Avx2Lanes {
@@ -83,7 +86,62 @@ struct Avx2Lanes {
     static Words select(WordMask m, Words ifSet, Words ifClear) {
         return _mm_blendv_epi8(ifClear, ifSet, m);
     }
+
+    // ---- Wide words: wideCount = 2 * count words in one register ----
+    static constexpr int32_t wideCount = 8;
+    using WideWords = __m256i;
+
+    static WideWords loadWideWords(const uint32_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    static void storeWideWords(uint32_t* p, WideWords v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    }
+    // wideCount bytes, zero-extended (or, signed, sign-extended) to words.
+    static WideWords loadWideBytes(const uint8_t* p) {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    static WideWords loadWideSignedBytes(const uint8_t* p) {
+        return _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    static WideWords wideWords(uint32_t v) { return _mm256_set1_epi32(int32_t(v)); }
+    static WideWords add(WideWords a, WideWords b) { return _mm256_add_epi32(a, b); }  // mod 2^32
+    static WideWords mul(WideWords a, WideWords b) { return _mm256_mullo_epi32(a, b); }  // low 32 bits
+    static WideWords bitAnd(WideWords a, WideWords b) { return _mm256_and_si256(a, b); }
+    static WideWords bitOr(WideWords a, WideWords b) { return _mm256_or_si256(a, b); }
+    template <int bits>
+    static WideWords shiftRight(WideWords v) {
+        return _mm256_srli_epi32(v, bits);
+    }
+    // Inclusive prefix sums of the words, modulo 2^32.
+    static WideWords prefixSums(WideWords v) {
+        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));  // within each half
+        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+        const __m256i halfTotals = _mm256_shuffle_epi32(v, 0xFF);
+        // The low half's total added to the high half.
+        return _mm256_add_epi32(v, _mm256_permute2x128_si256(halfTotals, halfTotals, 0x08));
+    }
+    static WideWords broadcastLast(WideWords v) {
+        return _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7));
+    }
+    static uint32_t firstWord(WideWords v) { return uint32_t(_mm256_cvtsi256_si32(v)); }
+    // The low and the high count words as doubles; requires words below 2^31.
+    static Doubles lowToDoubles(WideWords v) { return _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)); }
+    static Doubles highToDoubles(WideWords v) { return _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)); }
+    static void storeDoubles(double* p, Doubles v) { _mm256_storeu_pd(p, v); }
+    static Doubles broadcastLast(Doubles v) { return _mm256_permute4x64_pd(v, 0xFF); }
+    static double firstDouble(Doubles v) { return _mm256_cvtsd_f64(v); }
+
+    // ---- Mask bytes ----
+    static constexpr int32_t byteCount = 32;
+    // Bit i set where byte i of p[0 .. byteCount - 1] is neither 0 nor 255.
+    static uint64_t unknownMaskBytes(const uint8_t* p) {
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i known = _mm256_or_si256(_mm256_cmpeq_epi8(m, _mm256_setzero_si256()),
+                                              _mm256_cmpeq_epi8(m, _mm256_set1_epi8(-1)));
+        return ~uint32_t(_mm256_movemask_epi8(known));
+    }
 };
 
 }  // inline namespace LOCALTHRESH_KERNEL_TAG
-}  // namespace localThresh_traversal
+}  // namespace localThresh_lanes

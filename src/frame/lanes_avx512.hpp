@@ -1,0 +1,131 @@
+// The AVX-512 (F, BW, DQ, VL) lanes of the kernels' one lane vocabulary,
+// the interface of Avx2Lanes (lanes_avx2.hpp): count = 8 doubles in a
+// 512-bit register with their 32-bit words in a 256-bit one, wide words
+// (16) in a 512-bit one, masks in mask registers. Include only from a unit
+// compiled with the AVX-512 flags that defines
+// LOCALTHRESH_KERNEL_TARGET_AVX512 (frame/kernel_target.hpp).
+#pragma once
+
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's own AVX-512 intrinsics start from a deliberately undefined vector
+// (__Y = __Y), which -Wmaybe-uninitialized reports wherever they inline:
+// in every unit that includes this header, which is compiled for AVX-512
+// alone.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "frame/kernel_target.hpp"
+
+namespace localThresh_lanes {
+inline namespace LOCALTHRESH_KERNEL_TAG {
+
+struct Avx512Lanes {
+    static constexpr int32_t count = 8;
+
+    using Words = __m256i;       // 8 x uint32_t
+    using Doubles = __m512d;     // 8 x double
+    using WordMask = __mmask8;
+    using DoubleMask = __mmask8;
+
+    static Words loadWords(const uint32_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    static Words loadBytes(const uint8_t* p) {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    // The low byte of every word; requires words below 256.
+    static void storeBytes(uint8_t* p, Words v) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm256_cvtepi32_epi8(v));
+    }
+    static Words words(uint32_t v) { return _mm256_set1_epi32(int32_t(v)); }
+    static Words add(Words a, Words b) { return _mm256_add_epi32(a, b); }  // modulo 2^32
+    static Words sub(Words a, Words b) { return _mm256_sub_epi32(a, b); }  // modulo 2^32
+    // Exact: AVX-512 converts unsigned words directly.
+    static Doubles toDoubles(Words v) { return _mm512_cvtepu32_pd(v); }
+
+    static Doubles loadDoubles(const double* p) { return _mm512_loadu_pd(p); }
+    static Doubles doubles(double v) { return _mm512_set1_pd(v); }
+    // Each lane's index: 0 .. 7.
+    static Doubles lanes() { return _mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0); }
+    static Doubles add(Doubles a, Doubles b) { return _mm512_add_pd(a, b); }
+    static Doubles sub(Doubles a, Doubles b) { return _mm512_sub_pd(a, b); }
+    static Doubles mul(Doubles a, Doubles b) { return _mm512_mul_pd(a, b); }
+    static Doubles div(Doubles a, Doubles b) { return _mm512_div_pd(a, b); }
+    static Doubles sqrt(Doubles a) { return _mm512_sqrt_pd(a); }
+    static Doubles abs(Doubles a) { return _mm512_abs_pd(a); }
+
+    // a >= b, false where either is NaN, as the scalar operator >= is.
+    static DoubleMask greaterEqual(Doubles a, Doubles b) {
+        return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ);
+    }
+    static Doubles select(DoubleMask m, Doubles ifSet, Doubles ifClear) {
+        return _mm512_mask_blend_pd(m, ifClear, ifSet);
+    }
+    static WordMask narrow(DoubleMask m) { return m; }
+
+    static WordMask equal(Words a, Words b) { return _mm256_cmpeq_epi32_mask(a, b); }
+    static WordMask atMostOne(Words v) { return _mm256_cmple_epu32_mask(v, words(1)); }
+    static Words select(WordMask m, Words ifSet, Words ifClear) {
+        return _mm256_mask_blend_epi32(m, ifClear, ifSet);
+    }
+
+    // ---- Wide words: wideCount = 2 * count words in one register ----
+    static constexpr int32_t wideCount = 16;
+    using WideWords = __m512i;
+
+    static WideWords loadWideWords(const uint32_t* p) { return _mm512_loadu_si512(p); }
+    static void storeWideWords(uint32_t* p, WideWords v) { _mm512_storeu_si512(p, v); }
+    static WideWords loadWideBytes(const uint8_t* p) {
+        return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static WideWords loadWideSignedBytes(const uint8_t* p) {
+        return _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static WideWords wideWords(uint32_t v) { return _mm512_set1_epi32(int32_t(v)); }
+    static WideWords add(WideWords a, WideWords b) { return _mm512_add_epi32(a, b); }  // mod 2^32
+    static WideWords mul(WideWords a, WideWords b) { return _mm512_mullo_epi32(a, b); }  // low 32 bits
+    static WideWords bitAnd(WideWords a, WideWords b) { return _mm512_and_si512(a, b); }
+    static WideWords bitOr(WideWords a, WideWords b) { return _mm512_or_si512(a, b); }
+    template <int bits>
+    static WideWords shiftRight(WideWords v) {
+        return _mm512_srli_epi32(v, bits);
+    }
+    // Inclusive prefix sums of the words, modulo 2^32: within each 128-bit
+    // lane, then each lane plus the totals of the lanes before it (one lane
+    // back, then two lanes back of the pairwise sums).
+    static WideWords prefixSums(WideWords v) {
+        v = _mm512_add_epi32(v, _mm512_bslli_epi128(v, 4));
+        v = _mm512_add_epi32(v, _mm512_bslli_epi128(v, 8));
+        const __m512i totals = _mm512_shuffle_epi32(v, _MM_PERM_DDDD);
+        const __m512i back1 = _mm512_maskz_shuffle_i32x4(0xFFF0, totals, totals, _MM_SHUFFLE(2, 1, 0, 0));
+        const __m512i pairs = _mm512_add_epi32(totals, back1);
+        const __m512i back2 = _mm512_maskz_shuffle_i32x4(0xFF00, pairs, pairs, _MM_SHUFFLE(1, 0, 0, 0));
+        return _mm512_add_epi32(v, _mm512_add_epi32(back1, back2));
+    }
+    static WideWords broadcastLast(WideWords v) {
+        return _mm512_permutexvar_epi32(_mm512_set1_epi32(15), v);
+    }
+    static uint32_t firstWord(WideWords v) { return uint32_t(_mm_cvtsi128_si32(_mm512_castsi512_si128(v))); }
+    // The low and the high count words as doubles; requires words below 2^31.
+    static Doubles lowToDoubles(WideWords v) { return _mm512_cvtepi32_pd(_mm512_castsi512_si256(v)); }
+    static Doubles highToDoubles(WideWords v) { return _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1)); }
+    static void storeDoubles(double* p, Doubles v) { _mm512_storeu_pd(p, v); }
+    static Doubles broadcastLast(Doubles v) { return _mm512_permutexvar_pd(_mm512_set1_epi64(7), v); }
+    static double firstDouble(Doubles v) { return _mm_cvtsd_f64(_mm512_castpd512_pd128(v)); }
+
+    // ---- Mask bytes ----
+    static constexpr int32_t byteCount = 64;
+    // Bit i set where byte i of p[0 .. byteCount - 1] is neither 0 nor 255.
+    static uint64_t unknownMaskBytes(const uint8_t* p) {
+        const __m512i m = _mm512_loadu_si512(p);
+        return ~(_mm512_cmpeq_epi8_mask(m, _mm512_setzero_si512()) |
+                 _mm512_cmpeq_epi8_mask(m, _mm512_set1_epi8(-1)));
+    }
+};
+
+}  // inline namespace LOCALTHRESH_KERNEL_TAG
+}  // namespace localThresh_lanes
