@@ -3,7 +3,6 @@
 #include "direct/mask_values.hpp"
 #include "frame/argument_checks.hpp"
 #include "frame/intersect_windows.hpp"
-#include "frame/params_validation.hpp"
 #include "frame/prepare_images.hpp"
 
 namespace {
@@ -46,7 +45,7 @@ int32_t xip_localThresh_binarizeWindow8(const ximg_windowConst* source, const xi
     if (status < 0) {
         return status;
     }
-    status = localThresh_validateFields(params->mode, params->windowSize, params->minOffset);
+    status = xip_localThreshParams_validate(params);
     if (status < 0) {
         return status;
     }

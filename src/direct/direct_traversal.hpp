@@ -13,13 +13,6 @@
 #include "localthresh.h"
 #include "ximg.h"
 
-// The window size actually used on a view: a size larger than the view
-// becomes the largest odd size that fits. Requires an odd requested size and
-// available >= 1; the comparison is signed.
-inline int32_t localThresh_effectiveWindowSize(int32_t requested, int32_t available) {
-    return requested <= available ? requested : ((available - 1) | 1);
-}
-
 // The fixed quantities of one call.
 struct localThreshDirectGeometry {
     int32_t width;   // W

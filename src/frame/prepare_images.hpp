@@ -1,8 +1,12 @@
-// The preparation shared by the image-level binarization entries: whole-image
-// views, the common rectangle, an unbound destination bound over it, and the
-// source's coordinate transforms copied to the destination.
+// The image-level preparation: whole-image views, the rectangle the images
+// share, unbound destinations given pixel memory over it, and (for the
+// binarization entries) the source's coordinate transforms copied to the
+// destination. The binarization and the integration entries narrow the
+// rectangle in different orders, so each has its function; both are built
+// from the same steps (prepare_images.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -39,3 +43,26 @@ localThreshOutcome localThresh_prepareImages(const ximg_imageConst* source,
                                              std::span<const ximg_imageConst* const> inputs,
                                              const ximg_imageConst* mask, ximg_image* destination,
                                              localThreshImageViews* views);
+
+// One destination of the integration entries and the whole-image view made
+// of it.
+struct localThreshDestination {
+    ximg_image* image = nullptr;
+    ximg_pixelType type = ximg_pixelNone;  // the type an unbound image is created with
+    ximg_window view{};
+};
+
+/*
+ * Prepares the destinations of an integration entry: narrows the rectangle
+ * by each bound destination in order, and by the mask view (when given)
+ * just before destination maskBefore; then gives the unbound destinations
+ * pixel memory over the final rectangle, in order, and makes a whole-image
+ * view of every destination. No transforms are copied. Ends as failure (a
+ * layer status), empty (a null view or no common pixel, found before
+ * anything is allocated) or ready. A destination bound here stays bound
+ * whatever follows.
+ */
+localThreshOutcome localThresh_prepareDestinations(const ximg_windowConst& sourceView,
+                                                   const ximg_windowConst* maskView,
+                                                   size_t maskBefore,
+                                                   std::span<localThreshDestination> destinations);

@@ -2,7 +2,7 @@
 #include "frame/argument_checks.hpp"
 #include "frame/intersect_windows.hpp"
 #include "integral/integrate_kernels.hpp"
-#include "integral/prepare_destinations.hpp"
+#include "frame/prepare_images.hpp"
 
 extern "C" {
 
@@ -45,9 +45,9 @@ int32_t xip_localThresh_integrateImages(const ximg_imageConst* source, ximg_imag
     if (status < 0) {
         return status;
     }
-    localThreshIntegralTarget targets[] = {{sum, ximg_pixelU32, {}}, {sqsum, ximg_pixelF64, {}}};
+    localThreshDestination targets[] = {{sum, ximg_pixelU32, {}}, {sqsum, ximg_pixelF64, {}}};
     const localThreshOutcome prepared =
-        localThresh_prepareIntegralImages(sourceView, nullptr, 0, targets);
+        localThresh_prepareDestinations(sourceView, nullptr, 0, targets);
     if (!prepared.ready) {
         return prepared.status;
     }

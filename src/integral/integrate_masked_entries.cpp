@@ -2,7 +2,7 @@
 #include "frame/argument_checks.hpp"
 #include "frame/intersect_windows.hpp"
 #include "integral/integrate_kernels.hpp"
-#include "integral/prepare_destinations.hpp"
+#include "frame/prepare_images.hpp"
 
 extern "C" {
 
@@ -58,10 +58,10 @@ int32_t xip_localThresh_integrateImagesMasked(const ximg_imageConst* source,
         return status;
     }
     // Order of narrowing: sum, square sum, the mask, then count.
-    localThreshIntegralTarget targets[] = {
+    localThreshDestination targets[] = {
         {sum, ximg_pixelU32, {}}, {sqsum, ximg_pixelF64, {}}, {count, ximg_pixelU32, {}}};
     const localThreshOutcome prepared =
-        localThresh_prepareIntegralImages(sourceView, &maskView, 2, targets);
+        localThresh_prepareDestinations(sourceView, &maskView, 2, targets);
     if (!prepared.ready) {
         return prepared.status;
     }

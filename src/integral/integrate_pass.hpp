@@ -36,13 +36,13 @@ int32_t integratePass(const ximg_windowConst* source, const ximg_windowConst* su
     const int32_t height = source->height;
     assert(width >= 1 && height >= 1);
     for (int32_t y = 0; y < height; ++y) {
-        const IntegralRow r{rowOf<uint8_t>(*source, y),
+        const IntegralRow r{localThresh_writableRow<uint8_t>(*source, y),
                             nullptr,
-                            y > 0 ? rowOf<uint32_t>(*sum, y - 1) : nullptr,
-                            y > 0 ? rowOf<double>(*sqsum, y - 1) : nullptr,
+                            y > 0 ? localThresh_writableRow<uint32_t>(*sum, y - 1) : nullptr,
+                            y > 0 ? localThresh_writableRow<double>(*sqsum, y - 1) : nullptr,
                             nullptr,
-                            rowOf<uint32_t>(*sum, y),
-                            rowOf<double>(*sqsum, y),
+                            localThresh_writableRow<uint32_t>(*sum, y),
+                            localThresh_writableRow<double>(*sqsum, y),
                             nullptr};
         RunningSums run{};
         if (y == 0) {
@@ -63,12 +63,12 @@ int32_t integrateMaskedPass(const ximg_windowConst* source, const ximg_windowCon
     const int32_t height = source->height;
     assert(width >= 1 && height >= 1);
     const auto rowAt = [&](int32_t y) {
-        return IntegralRow{rowOf<uint8_t>(*source, y),       rowOf<uint8_t>(*mask, y),
-                           y > 0 ? rowOf<uint32_t>(*sum, y - 1) : nullptr,
-                           y > 0 ? rowOf<double>(*sqsum, y - 1) : nullptr,
-                           y > 0 ? rowOf<uint32_t>(*count, y - 1) : nullptr,
-                           rowOf<uint32_t>(*sum, y),         rowOf<double>(*sqsum, y),
-                           rowOf<uint32_t>(*count, y)};
+        return IntegralRow{localThresh_writableRow<uint8_t>(*source, y),       localThresh_writableRow<uint8_t>(*mask, y),
+                           y > 0 ? localThresh_writableRow<uint32_t>(*sum, y - 1) : nullptr,
+                           y > 0 ? localThresh_writableRow<double>(*sqsum, y - 1) : nullptr,
+                           y > 0 ? localThresh_writableRow<uint32_t>(*count, y - 1) : nullptr,
+                           localThresh_writableRow<uint32_t>(*sum, y),         localThresh_writableRow<double>(*sqsum, y),
+                           localThresh_writableRow<uint32_t>(*count, y)};
     };
     // Row 0, left to right.
     {

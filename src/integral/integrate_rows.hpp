@@ -2,20 +2,14 @@
 // kernels' loops, and the tails of the vector ones.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "frame/kernel_target.hpp"
+#include "frame/view_access.hpp"
 #include "ximg.h"
 
 namespace localThresh_integration {
 inline namespace LOCALTHRESH_KERNEL_TAG {
-
-// Row y of a view, as the frame's localThresh_row, with the target's tag.
-template <class T>
-inline T* rowOf(const ximg_windowConst& view, int32_t y) {
-    return const_cast<T*>(static_cast<const T*>(view.pixels) + std::ptrdiff_t(y) * view.stride);
-}
 
 // The sums of a row up to the current column. value wraps modulo 2^32 by
 // design; square stays an exact integer (see integrate_kernels.hpp).

@@ -1,7 +1,6 @@
 // The unmasked binarization entries: window level and image level.
 #include "frame/argument_checks.hpp"
 #include "frame/intersect_windows.hpp"
-#include "frame/params_validation.hpp"
 #include "frame/prepare_images.hpp"
 #include "threshold/threshold_args.hpp"
 

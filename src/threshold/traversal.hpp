@@ -36,22 +36,11 @@
 #include <type_traits>
 
 #include "frame/kernel_target.hpp"
+#include "frame/view_access.hpp"
 #include "threshold/threshold_args.hpp"
 
 namespace localThresh_traversal {
 inline namespace LOCALTHRESH_KERNEL_TAG {
-
-// Row y of a view, as localThresh_row does, but with the target's tag: the
-// shared frame helper would be emitted from vector units under one name.
-template <class T>
-inline const T* rowOf(const ximg_windowConst& view, int32_t y) {
-    return static_cast<const T*>(view.pixels) + std::ptrdiff_t(y) * view.stride;
-}
-
-template <class T>
-inline T* rowOf(const ximg_window& view, int32_t y) {
-    return static_cast<T*>(view.pixels) + std::ptrdiff_t(y) * view.stride;
-}
 
 // One corner of the neighbourhood in every integral view (count only in
 // masked work).
@@ -239,27 +228,22 @@ void decideRow(const Decision& d, const Rows& r, const Geometry& g,
     Stretches::template right<Decision, Top>(d, r, W - rx, W, rx);
 }
 
-// The largest odd size that fits a view of `extent` when the window does not.
-inline int32_t effectiveSize(int32_t window, int32_t extent) {
-    return window <= extent ? window : ((extent - 1) | 1);
-}
-
 // The rows of every view for destination row y with bottom row yb and row
 // above yt (used only where a view reads it).
 template <bool Masked>
 Rows rowsAt(const localThreshArgs& a, int32_t y, int32_t yb, int32_t yt, int32_t rowCount,
             bool sumTop, bool sqTop, bool countTop) {
     Rows r{};
-    r.source = rowOf<uint8_t>(*a.source, y);
-    r.destination = rowOf<uint8_t>(*a.destination, y);
-    r.sumBottom = rowOf<uint32_t>(*a.sum, yb);
-    r.sqBottom = rowOf<double>(*a.sqsum, yb);
-    r.sumTop = sumTop ? rowOf<uint32_t>(*a.sum, yt) : nullptr;
-    r.sqTop = sqTop ? rowOf<double>(*a.sqsum, yt) : nullptr;
+    r.source = localThresh_row<uint8_t>(*a.source, y);
+    r.destination = localThresh_row<uint8_t>(*a.destination, y);
+    r.sumBottom = localThresh_row<uint32_t>(*a.sum, yb);
+    r.sqBottom = localThresh_row<double>(*a.sqsum, yb);
+    r.sumTop = sumTop ? localThresh_row<uint32_t>(*a.sum, yt) : nullptr;
+    r.sqTop = sqTop ? localThresh_row<double>(*a.sqsum, yt) : nullptr;
     if constexpr (Masked) {
-        r.mask = rowOf<uint8_t>(*a.mask, y);
-        r.countBottom = rowOf<uint32_t>(*a.count, yb);
-        r.countTop = countTop ? rowOf<uint32_t>(*a.count, yt) : nullptr;
+        r.mask = localThresh_row<uint8_t>(*a.mask, y);
+        r.countBottom = localThresh_row<uint32_t>(*a.count, yb);
+        r.countTop = countTop ? localThresh_row<uint32_t>(*a.count, yt) : nullptr;
     }
     r.rowCount = rowCount;
     return r;
@@ -306,8 +290,8 @@ void traverse(const Decision& d, const localThreshArgs& a) {
     if (W < 1 || H < 1) {
         return;  // nothing to decide; the entries never get here
     }
-    const int32_t w = effectiveSize(a.params->windowSize.width, W);
-    const int32_t h = effectiveSize(a.params->windowSize.height, H);
+    const int32_t w = localThresh_effectiveWindowSize(a.params->windowSize.width, W);
+    const int32_t h = localThresh_effectiveWindowSize(a.params->windowSize.height, H);
     assert(w % 2 == 1 && h % 2 == 1 && w <= W && h <= H);
     const Geometry g{W, H, (w - 1) / 2, (h - 1) / 2};
 
