@@ -441,7 +441,13 @@ void fuzzImages(Choices& c, Rng& rng, int which) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     lt_fuzz::Choices choices(data, size);
-    lt_fuzz::Rng rng(choices.seed());
+    const uint64_t seed = choices.seed();
+    lt_fuzz::Rng rng(seed);
+    // Every kernel target this machine runs meets every input: the seed's
+    // top bits pick one for this thread (an unavailable pick, or 3, is the
+    // best target), and every output is checked against the same reference.
+    localthresh_forceTarget(localthresh_testTarget(int32_t(seed >> 62)) == 0 ? int32_t(seed >> 62)
+                                                                               : localthresh_targetBest);
     switch (choices.entry(9)) {
         case 0: lt_fuzz::fuzzParams(choices); break;
         case 1: lt_fuzz::fuzzIntegrate(choices, rng, false); break;

@@ -14,8 +14,11 @@ for object in "$@"; do
     *) continue ;;
   esac
   checked=$((checked + 1))
-  # Global and weak definitions only; local (lower-case) ones never link across units.
-  untagged=$(nm --defined-only -P "$object" | awk '$2 ~ /^[A-Zu]$/ {print $1}' | grep -v -e "$tag" || true)
+  # Global and weak definitions only; local (lower-case) ones never link
+  # across units. DW.ref.* are the compiler's pointers to the exception
+  # personality routine, data that is the same in every unit.
+  untagged=$(nm --defined-only -P "$object" | awk '$2 ~ /^[A-Zu]$/ {print $1}' |
+             grep -v -e "$tag" -e '^DW\.ref\.' || true)
   if [ -n "$untagged" ]; then
     echo "$object defines symbols outside $tag:" >&2
     printf '%s\n' "$untagged" | c++filt >&2
