@@ -62,12 +62,30 @@ for page in "$out/sample.pgm" ../shared/pages/2JohnC1V3.ppm; do
   done
 done
 
+# The other formulas: the tool's bytes where it offers them.
+for m in wolf nick phansalkar bradley mean-c; do
+  if "$tool" --help | grep -q -- "$m"; then
+    for page in "$out/sample.pgm" ../shared/pages/2JohnC1V3.ppm; do
+      name=$(basename "${page%.*}")
+      "$tool" "$page" --method "$m" -q -o "$out/$name-$m-tool.pgm"
+      node web/examples/binarize-pgm.mjs "$page" "$out/$name-$m.pgm" --method "$m" >/dev/null
+      cmp "$out/$name-$m-tool.pgm" "$out/$name-$m.pgm"
+    done
+    echo "$m with its defaults: the package's bytes equal the tool's on both pages"
+  else
+    echo "$m: not offered by this tool, proven against the native library by the random cases above"
+  fi
+done
+
 echo "== the page in headless Chromium"
 other=$([ "$method" = niblack ] && echo sauvola || echo niblack)
+# Formulas beyond the tool's are expected to give the package's bytes.
+node web/examples/binarize-pgm.mjs "$out/sample.pgm" "$out/sample-wolf-package.pgm" --method wolf >/dev/null
 ( cd web && [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund >/dev/null )
 status=0
 node web/browser-test/page-test.mjs web/demo "$out/sample.png" "$out" \
-  "$method=$out/sample-$method-tool.pgm" "$other=$out/sample-$other-tool.pgm" || status=$?
+  "$method=$out/sample-$method-tool.pgm" "wolf=$out/sample-wolf-package.pgm" \
+  "$other=$out/sample-$other-tool.pgm" || status=$?
 if [ "$status" -eq 77 ]; then
   echo "SKIPPED: the browser test, because Chromium cannot start on this machine (see above)"
 elif [ "$status" -ne 0 ]; then

@@ -96,6 +96,63 @@ int32_t ltweb_binarizeIntegral(const uint8_t* source, const uint8_t* mask, int32
     return xip_localThresh_binarizeWindowMasked(&src, &msk, &sumView, &sqsumView, &countView, &params, &dst);
 }
 
+/* The library's defaults of a method (localthresh_options_init), as
+ * doubles: k, minOffset, range, p, q, percent, constant, window width,
+ * window height. Returns the status of the init. */
+EMSCRIPTEN_KEEPALIVE
+int32_t ltweb_methodDefaults(uint32_t method, double* out) {
+    localthresh_options o;
+    const int32_t status = localthresh_options_init(&o, method);
+    if (status != 0) {
+        return status;
+    }
+    out[0] = o.k;
+    out[1] = o.minOffset;
+    out[2] = o.range;
+    out[3] = o.p;
+    out[4] = o.q;
+    out[5] = o.percent;
+    out[6] = o.constant;
+    out[7] = o.windowSize.width;
+    out[8] = o.windowSize.height;
+    return 0;
+}
+
+/* Any method through the extended entry (the direct road). The record is
+ * the method's defaults with every field given here written over them. */
+EMSCRIPTEN_KEEPALIVE
+int32_t ltweb_binarizeMethod(const uint8_t* source, const uint8_t* mask, int32_t width, int32_t height,
+                             uint32_t method, int32_t windowWidth, int32_t windowHeight, double k,
+                             int32_t minOffset, double range, double p, double q, int32_t percent,
+                             int32_t constant, int32_t high, int32_t low, int32_t maskedOut,
+                             uint8_t* destination) {
+    localthresh_options o;
+    const int32_t status = localthresh_options_init(&o, method);
+    if (status != 0) {
+        return status;
+    }
+    o.windowSize.width = windowWidth;
+    o.windowSize.height = windowHeight;
+    o.k = k;
+    o.minOffset = minOffset;
+    o.range = range;
+    o.p = p;
+    o.q = q;
+    o.percent = percent;
+    o.constant = constant;
+    o.highValue = (uint8_t)high;
+    o.lowValue = (uint8_t)low;
+    o.maskedOutValue = (uint8_t)maskedOut;
+    const ximg_windowConst src = viewOf(ximg_pixelU8, width, height, source);
+    const ximg_windowConst msk = viewOf(ximg_pixelU8, width, height, mask);
+    ximg_window dst;
+    ximg_rect rect = {0, 0, width, height};
+    if (ximg_window_wrap(&dst, ximg_pixelU8, rect, width, destination) != 0) {
+        return ximg_errBadRect;
+    }
+    return localthresh_binarizeWindow(&src, mask ? &msk : 0, &o, &dst);
+}
+
 /* Bytes of the module's heap in use, for the test that every call gives
  * back what it took. */
 EMSCRIPTEN_KEEPALIVE

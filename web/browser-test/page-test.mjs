@@ -1,10 +1,10 @@
 // The demo page in headless Chromium: serves web/demo from 127.0.0.1, opens
 // an image through the page's file input, and checks that the page's output
-// bytes equal the native tool's, for the default method and for the other
-// one chosen in the page's controls; then zoom and the PNG download.
-// Keeps a screenshot.
+// bytes equal the expected ones, first for the default method, then for
+// each further method chosen in the page's controls (with its default
+// parameters); then zoom and the PNG download. Keeps a screenshot.
 //
-//   node page-test.mjs DEMO_DIR IMAGE.png OUT_DIR METHOD=EXPECTED.pgm...
+//   node page-test.mjs DEMO_DIR IMAGE.png OUT_DIR DEFAULT_METHOD=EXPECTED.pgm [METHOD=EXPECTED.pgm...]
 //
 // Exit status 0: passed; 1: failed; 77: Chromium cannot start here (skip).
 import { readFileSync, readdirSync } from 'node:fs';
@@ -14,7 +14,7 @@ import { serveFolder, launchChromium, requireFile, ChromiumCannotStart } from '.
 
 const [demoDir, imagePath, outDir, ...expectations] = process.argv.slice(2);
 if (!outDir || expectations.length < 2) {
-  console.error('usage: page-test.mjs DEMO_DIR IMAGE.png OUT_DIR METHOD=EXPECTED.pgm METHOD=EXPECTED.pgm');
+  console.error('usage: page-test.mjs DEMO_DIR IMAGE.png OUT_DIR DEFAULT_METHOD=EXPECTED.pgm METHOD=EXPECTED.pgm...');
   process.exit(2);
 }
 
@@ -65,19 +65,21 @@ try {
     const differing = pixels.reduce((n, v, i) => n + (v !== expected.pixels[i]), 0);
     assert.equal(differing, 0, `${method}: ${differing} pixels differ from the native tool's`);
     assert.equal(await page.$eval('#status', (s) => s.classList.contains('error')), false);
-    console.log(`page, ${method}: ${got.width} x ${got.height}, the same bytes as the native tool; ` +
+    console.log(`page, ${method}: ${got.width} x ${got.height}, the same bytes as ${expectedPath}; ` +
       (await page.$eval('#status', (s) => s.textContent)));
   };
 
-  const [first, second] = expectations.map((e) => e.split('='));
+  const [first, ...others] = expectations.map((e) => e.split('='));
   assert.equal(await page.$eval('#method', (s) => s.value), first[0], 'the page starts with the default method');
   await (await page.$('#file')).uploadFile(imagePath);
   await runsDone(1);
   await checkAgainst(...first);
-
-  await page.select('#method', second[0]);
-  await runsDone(2);
-  await checkAgainst(...second);
+  for (const [i, [method, expected]] of others.entries()) {
+    await page.select('#method', method);
+    await runsDone(2 + i);
+    await checkAgainst(method, expected);
+  }
+  const last = others[others.length - 1];
 
   // Zoom to pixels: the stage is 16 device pixels per image pixel.
   await page.select('#zoom', '16');
@@ -92,12 +94,12 @@ try {
   let png = null;
   for (let i = 0; i < 200 && !png; ++i) {
     await new Promise((done) => setTimeout(done, 100));
-    png = readdirSync(outDir).find((f) => f.endsWith(`-${second[0]}.png`));
+    png = readdirSync(outDir).find((f) => f.endsWith(`-${last[0]}.png`));
   }
   assert.ok(png, 'the download produced no PNG');
   const bytes = readFileSync(join(outDir, png));
   assert.deepEqual([...bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10], 'PNG signature');
-  const expected = readPgm(second[1]);
+  const expected = readPgm(last[1]);
   assert.equal(bytes.readUInt32BE(16), expected.width);
   assert.equal(bytes.readUInt32BE(20), expected.height);
 

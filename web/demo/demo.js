@@ -1,10 +1,10 @@
 // The page: controls, the view of input and output, and the worker that does
 // the work. Runs are coalesced: while one runs, only the latest change waits.
-import { DEFAULTS, METHODS, METHOD_K } from './vendor/src/defaults.js';
+import { DEFAULTS, METHODS, METHOD_PARAMETERS } from './vendor/src/defaults.js';
 
 const $ = (id) => document.getElementById(id);
 const controls = {
-  method: $('method'), window: $('window'), k: $('k'), minOffset: $('min-offset'), invert: $('invert'),
+  method: $('method'), window: $('window'), invert: $('invert'),
   view: $('view'), split: $('split'), zoom: $('zoom'), file: $('file'), download: $('download'),
 };
 const stage = $('stage');
@@ -13,15 +13,20 @@ const inputCanvas = $('input-canvas');
 const outputCanvas = $('output-canvas');
 const statusLine = $('status');
 
-for (const name of Object.keys(METHODS)) controls.method.add(new Option(name[0].toUpperCase() + name.slice(1), name));
+const METHOD_LABELS = {
+  niblack: 'Niblack', sauvola: 'Sauvola', wolf: 'Wolf-Jolion', nick: 'NICK', phansalkar: 'Phansalkar',
+  bradley: 'Bradley-Roth', 'mean-c': 'mean − C',
+};
+for (const name of Object.keys(METHODS)) controls.method.add(new Option(METHOD_LABELS[name] ?? name, name));
 controls.method.value = DEFAULTS.method;
 controls.window.value = DEFAULTS.window;
-controls.k.value = DEFAULTS.k;
-controls.minOffset.value = DEFAULTS.minOffset;
 controls.invert.checked = DEFAULTS.invert;
-// k follows the method's default until the user types one, as the tool's
-// default k depends on the method.
-let kTyped = false;
+
+// Each method's parameters, starting from its defaults (which the worker
+// reads from the library) and kept per method as the user changes them.
+const parameterInputs = Object.fromEntries([...document.querySelectorAll('#parameters label')]
+  .map((label) => [label.dataset.parameter, label.querySelector('input')]));
+let parameterValues = null;  // { method: { name: value } }
 
 // ---- the worker, as promises -------------------------------------------------
 const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
@@ -83,21 +88,32 @@ function show(canvas, bitmap) {
 }
 
 // ---- runs -------------------------------------------------------------------------
+function showParameters() {
+  const method = controls.method.value;
+  for (const [name, input] of Object.entries(parameterInputs)) {
+    input.closest('label').hidden = !METHOD_PARAMETERS[method].includes(name);
+    input.value = parameterValues?.[method][name] ?? '';
+  }
+}
+
 function optionsFromControls() {
-  return {
-    method: controls.method.value,
-    window: Number(controls.window.value),
-    k: Number(controls.k.value),
-    minOffset: Number(controls.minOffset.value),
-    invert: controls.invert.checked,
-  };
+  const method = controls.method.value;
+  const options = { method, window: Number(controls.window.value), invert: controls.invert.checked };
+  for (const name of METHOD_PARAMETERS[method]) options[name] = parameterValues[method][name];
+  return options;
+}
+
+function describe(options) {
+  return [METHOD_LABELS[options.method] ?? options.method, `window ${options.window}`,
+    ...METHOD_PARAMETERS[options.method].map((name) => `${name} ${options[name]}`),
+    ...(options.invert ? ['inverted'] : [])].join(', ');
 }
 
 let running = false;
 let pending = false;
 let runs = 0;
 async function run() {
-  if (!image) return;
+  if (!image || !parameterValues) return;
   if (running) { pending = true; return; }
   running = true;
   const options = optionsFromControls();
@@ -107,9 +123,7 @@ async function run() {
     show(outputCanvas, r.bitmap);
     controls.download.disabled = false;
     ++runs;
-    say(`${image.name}: ${image.width} × ${image.height}, ${options.method}, window ${options.window}, ` +
-      `k ${options.k}${options.method === 'niblack' ? `, min. offset ${options.minOffset}` : ''}` +
-      `${options.invert ? ', inverted' : ''}: ` +
+    say(`${image.name}: ${image.width} × ${image.height}, ${describe(options)}: ` +
       `binarized in ${r.ms.toFixed(0)} ms (${(r.ms * 1e6 / (image.width * image.height)).toFixed(1)} ns per pixel), ` +
       `shown after ${r.shownMs.toFixed(0)} ms`);
   } catch (e) {
@@ -153,17 +167,23 @@ async function download() {
 }
 
 // ---- events -----------------------------------------------------------------------
-const showMinOffset = () => { $('min-offset-label').hidden = controls.method.value !== 'niblack'; };
-showMinOffset();
-controls.method.addEventListener('change', () => {
-  showMinOffset();
-  if (!kTyped) controls.k.value = METHOD_K[controls.method.value] ?? DEFAULTS.k;
-  run();
+showParameters();
+ask('defaults').then(({ defaults }) => {
+  parameterValues = Object.fromEntries(Object.entries(defaults).map(([m, d]) => [m, { ...d }]));
+  showParameters();
+  run();  // an image opened before the defaults came
 });
-controls.k.addEventListener('input', () => { kTyped = true; });
+controls.method.addEventListener('change', () => { showParameters(); run(); });
 controls.invert.addEventListener('change', run);
-for (const c of [controls.window, controls.k, controls.minOffset]) {
-  c.addEventListener('change', () => { if (c.checkValidity()) run(); else say(c.validationMessage, true); });
+const whenValid = (input, then) => input.addEventListener('change', () => {
+  if (input.checkValidity()) then(); else say(`${input.closest('label').textContent.trim()}: ${input.validationMessage}`, true);
+});
+whenValid(controls.window, run);
+for (const [name, input] of Object.entries(parameterInputs)) {
+  whenValid(input, () => {
+    parameterValues[controls.method.value][name] = Number(input.value);
+    run();
+  });
 }
 for (const c of [controls.view, controls.split, controls.zoom]) c.addEventListener('input', layout);
 window.addEventListener('resize', layout);

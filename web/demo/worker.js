@@ -1,7 +1,7 @@
 // The page's worker: decodes the image, reduces it to grey, binarizes it and
 // encodes the result, so that the page never waits on any of it. It keeps
 // the grey input and the last output; the page gets bitmaps to show.
-import { binarize } from './vendor/src/index.js';
+import { binarize, methodDefaults, METHODS } from './vendor/src/index.js';
 
 let input = null;   // { width, height, grey }
 let output = null;  // Uint8Array of the last result
@@ -59,6 +59,7 @@ const handlers = {
   open: (m) => open(m.file),
   run: (m) => run(m.options),
   png: () => png(),
+  defaults: () => [{ defaults: Object.fromEntries(Object.keys(METHODS).map((m) => [m, methodDefaults(m)])) }, []],
   result: () => [{ width: input?.width, height: input?.height, pixels: output && output.slice() }, []],
 };
 

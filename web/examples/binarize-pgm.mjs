@@ -3,15 +3,19 @@
 // writes an 8-bit PGM.
 //
 //   node binarize-pgm.mjs IN.pgm OUT.pgm [--method M] [--window W|WxH] [-k K]
-//                         [--min-offset N] [--invert] [--path direct|integral]
+//                         [--min-offset N] [--range R] [--p P] [--q Q] [--percent N]
+//                         [--constant C] [--invert] [--path direct|integral]
+// Methods: niblack, sauvola, wolf, nick, phansalkar, bradley, mean-c.
 import { readFileSync, writeFileSync } from 'node:fs';
-import { binarize, DEFAULTS, METHOD_K } from '../src/index.js';
+import { binarize, DEFAULTS, METHOD_K, METHODS } from '../src/index.js';
 import { readNetpbm, writePgm } from './netpbm.mjs';
 
 function usage(message) {
   if (message) console.error(`binarize-pgm: ${message}`);
   console.error('usage: binarize-pgm.mjs IN.pgm OUT.pgm [--method M] [--window W|WxH] [-k K] ' +
-    '[--min-offset N] [--invert] [--path direct|integral]');
+    '[--min-offset N] [--range R] [--p P] [--q Q] [--percent N] [--constant C] [--invert] ' +
+    '[--path direct|integral]');
+  console.error(`methods: ${Object.keys(METHODS).join(', ')}`);
   console.error(`defaults: --method ${DEFAULTS.method} --window ${DEFAULTS.window} ` +
     `-k ${Object.entries(METHOD_K).map(([m, k]) => `${k} (${m})`).join(', ')} ` +
     `--min-offset ${DEFAULTS.minOffset} --path ${DEFAULTS.path}`);
@@ -21,6 +25,12 @@ function usage(message) {
 function wholeNumber(option, text) {
   if (!/^-?\d+$/.test(text)) usage(`${option} needs a whole number, not '${text}'`);
   return Number(text);
+}
+
+function realNumber(option, text) {
+  const v = Number(text);
+  if (text.trim() === '' || Number.isNaN(v)) usage(`${option} needs a number, not '${text}'`);
+  return v;
 }
 
 const files = [];
@@ -33,11 +43,13 @@ for (let i = 0; i < args.length; ++i) {
   else if (arg === '--window') {
     const [w, h] = value().split(/[xX]/);
     options.window = h === undefined ? wholeNumber(arg, w) : [wholeNumber(arg, w), wholeNumber(arg, h)];
-  } else if (arg === '-k') {
-    const text = value();
-    options.k = Number(text);
-    if (text.trim() === '' || Number.isNaN(options.k)) usage(`-k needs a number, not '${text}'`);
-  } else if (arg === '--min-offset') options.minOffset = wholeNumber(arg, value());
+  } else if (arg === '-k') options.k = realNumber(arg, value());
+  else if (arg === '--range') options.range = realNumber(arg, value());
+  else if (arg === '--p') options.p = realNumber(arg, value());
+  else if (arg === '--q') options.q = realNumber(arg, value());
+  else if (arg === '--percent') options.percent = wholeNumber(arg, value());
+  else if (arg === '--constant') options.constant = wholeNumber(arg, value());
+  else if (arg === '--min-offset') options.minOffset = wholeNumber(arg, value());
   else if (arg === '--invert') options.invert = true;
   else if (arg === '--path') options.path = value();
   else if (arg === '--help' || arg === '-h') usage();

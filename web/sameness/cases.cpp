@@ -85,6 +85,7 @@ struct Output {
     FILE* file;
     long succeeded = 0;        // binarizations that returned 0
     long long decided = 0;     // pixels they wrote
+    long methodSucceeded[7] = {};  // extended-entry calls that returned 0, per method
     template <class T>
     void put(const T* data, size_t count) {
         if (count != 0 && std::fwrite(data, sizeof(T), count, file) != count) {
@@ -114,6 +115,29 @@ ximg_window writableViewOf(int32_t w, int32_t h, std::vector<uint8_t>& pixels) {
     ximg_window v;
     if (ximg_window_wrap(&v, ximg_pixelU8, ximg_rect{0, 0, w, h}, w, pixels.data()) != 0) std::abort();
     return v;
+}
+
+// An options record of the extended entry: any method (now and then an
+// unknown one), its parameters mostly in range, sometimes just outside.
+localthresh_options makeOptions(Random& r, const localThreshParams& p) {
+    localthresh_options o;
+    const uint32_t method = r.below(40) == 0 ? uint32_t(r.between(7, 9)) : uint32_t(r.below(7));
+    if (localthresh_options_init(&o, method) != 0) {
+        localthresh_options_init(&o, localthresh_methodNiblack);
+        o.method = method;
+    }
+    o.windowSize = p.windowSize;
+    o.minOffset = p.minOffset;
+    o.highValue = p.highValue;
+    o.lowValue = p.lowValue;
+    o.maskedOutValue = p.maskedOutValue;
+    if (r.below(3) != 0) o.k = r.factor();
+    if (r.below(2) == 0) o.range = r.below(4) == 0 ? double(r.between(1, 1000)) / 1000.0 : double(r.between(1, 255));
+    if (r.below(2) == 0) o.p = r.factor() * 2.0;
+    if (r.below(2) == 0) o.q = double(r.between(0, 64)) * r.factor();
+    if (r.below(2) == 0) o.percent = r.between(-1, 101);
+    if (r.below(2) == 0) o.constant = r.between(-260, 260);
+    return o;
 }
 
 void runCase(Random& r, Output& out) {
@@ -156,6 +180,15 @@ void runCase(Random& r, Output& out) {
     std::fill(destination.begin(), destination.end(), fill);
     out.binarized(xip_localThresh_binarizeWindowMasked(&src, &msk, &sumView, &sqsumView, &countView, &params, &dst),
                   destination);
+
+    const localthresh_options options = makeOptions(r, params);
+    out.status(localthresh_options_validate(&options));
+    for (const ximg_windowConst* m : {static_cast<const ximg_windowConst*>(nullptr), &msk}) {
+        std::fill(destination.begin(), destination.end(), fill);
+        const int32_t status = localthresh_binarizeWindow(&src, m, &options, &dst);
+        out.binarized(status, destination);
+        if (status == 0) ++out.methodSucceeded[options.method];
+    }
 }
 
 }  // namespace
@@ -183,6 +216,9 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
+    std::printf("extended entry, successful calls per method 0..6:");
+    for (long n : out.methodSucceeded) std::printf(" %ld", n);
+    std::printf("\n");
     std::printf("%ld cases, seed %llu, kernels %s: %ld binarizations succeeded, %lld pixels decided\n",
                 cases, seed, localthresh_targetName(localthresh_lastTarget()), out.succeeded, out.decided);
     return 0;

@@ -20,9 +20,27 @@ export const DEFAULTS = Object.freeze({
   path: 'direct',
 });
 
-// The library's mode value of each method name. New formulas are added here
-// (with their k in METHOD_K).
+// The library's value of each method name (localthresh_method*; Niblack and
+// Sauvola are also the modes of the thirteen classic entries). A method's
+// parameters default to the library's own (localthresh_options_init) unless
+// the tool chooses otherwise, as it does for k above.
 export const METHODS = Object.freeze({
   niblack: 0,
   sauvola: 1,
+  wolf: 2,
+  nick: 3,
+  phansalkar: 4,
+  bradley: 5,
+  'mean-c': 6,
+});
+
+// The parameters each method reads, besides the window and output values.
+export const METHOD_PARAMETERS = Object.freeze({
+  niblack: Object.freeze(['k', 'minOffset']),
+  sauvola: Object.freeze(['k', 'range']),
+  wolf: Object.freeze(['k']),
+  nick: Object.freeze(['k']),
+  phansalkar: Object.freeze(['k', 'range', 'p', 'q']),
+  bradley: Object.freeze(['percent']),
+  'mean-c': Object.freeze(['constant']),
 });

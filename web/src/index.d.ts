@@ -1,7 +1,7 @@
 // Type declarations of the localthresh package.
 
-/** A method name the library knows: 'niblack' or 'sauvola' (more may follow). */
-export type Method = keyof typeof METHODS | (string & {});
+/** A method name the library knows (METHODS); more may follow. */
+export type Method = 'niblack' | 'sauvola' | 'wolf' | 'nick' | 'phansalkar' | 'bradley' | 'mean-c' | (string & {});
 
 /** A window: N for N x N, [width, height] or { width, height }; odd sides. */
 export type Window = number | [number, number] | { width: number; height: number };
@@ -15,6 +15,15 @@ export interface Options {
   k?: number;
   /** Niblack: least distance of the threshold from the mean, >= 0 (default 10). */
   minOffset?: number;
+  /** Sauvola: the deviation's range, in grey levels (default 128); Phansalkar: in [0, 1] units (0.5). */
+  range?: number;
+  /** Phansalkar: p and q of its exponential term (defaults 2 and 10). */
+  p?: number;
+  q?: number;
+  /** Bradley-Roth: dark below (100 - percent)% of the mean; whole number 0-100 (default 15). */
+  percent?: number;
+  /** mean - C: the constant C, a whole number -255..255 (default 7). */
+  constant?: number;
   /** Output at or above the threshold, 0-255 (default 255). */
   high?: number;
   /** Output below it, 0-255 (default 0). */
@@ -28,7 +37,10 @@ export interface Options {
 }
 
 export interface BinarizeOptions extends Options {
-  /** Running column sums ('direct', the default) or integral images; both give the same bytes. */
+  /**
+   * Running column sums ('direct', the default) or integral images, which
+   * serve Niblack and Sauvola with range 128 only; both give the same bytes.
+   */
   path?: 'direct' | 'integral';
 }
 
@@ -55,10 +67,28 @@ export const DEFAULTS: Readonly<{
   path: 'direct' | 'integral';
 }>;
 
-/** The default k of each method. */
+/** The k of each method where the tool chooses its own default. */
 export const METHOD_K: Readonly<Record<string, number>>;
 
-export const METHODS: Readonly<{ niblack: 0; sauvola: 1 }>;
+/** The library's value of each method name. */
+export const METHODS: Readonly<Record<string, number>>;
+
+/** The parameters each method reads, besides the window and output values. */
+export const METHOD_PARAMETERS: Readonly<Record<string, readonly string[]>>;
+
+/** What a method takes when the options leave its parameters out. */
+export interface MethodDefaults {
+  readonly k: number;
+  readonly minOffset: number;
+  readonly range: number;
+  readonly p: number;
+  readonly q: number;
+  readonly percent: number;
+  readonly constant: number;
+}
+
+/** The defaults of a method; throws LocalThreshError for an unknown one. */
+export function methodDefaults(method: Method): MethodDefaults;
 
 /** Status codes by name, e.g. statusCode.xip_localThresh_errEvenWidth. */
 export const statusCode: Readonly<Record<string, number>>;
@@ -88,7 +118,8 @@ export function integrate(pixels: Uint8Array, width: number, height: number,
 
 /**
  * Binarizes from integral images made by integrate() of the same pixels
- * with the same options.mask and options.invert.
+ * with the same options.mask and options.invert (Niblack, and Sauvola with
+ * range 128).
  */
 export function binarizeIntegral(pixels: Uint8Array, width: number, height: number,
                                  integral: IntegralImages, options?: Options): Uint8Array;

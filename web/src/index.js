@@ -1,15 +1,16 @@
 // localthresh for JavaScript: binarization of 8-bit grey images by local
-// thresholding (Niblack, Sauvola) in WebAssembly, with the same bytes as the
-// native library.
+// thresholding (Niblack, Sauvola, Wolf-Jolion, NICK, Phansalkar,
+// Bradley-Roth, mean - C) in WebAssembly, with the same bytes as the native
+// library.
 //
 // Every function copies its inputs into the module's memory, runs the
 // library, copies the result out and frees what it allocated before it
 // returns or throws, so that nothing is held between calls.
 import { loadCore } from './load-core.js';
-import { DEFAULTS, METHODS, METHOD_K } from './defaults.js';
+import { DEFAULTS, METHODS, METHOD_K, METHOD_PARAMETERS } from './defaults.js';
 import { LocalThreshError, check, statusCode } from './statuses.js';
 
-export { DEFAULTS, METHODS, METHOD_K, LocalThreshError, statusCode };
+export { DEFAULTS, METHODS, METHOD_K, METHOD_PARAMETERS, LocalThreshError, statusCode };
 
 const core = await loadCore();
 
@@ -29,43 +30,86 @@ function requireImage(pixels, width, height, what = 'pixels') {
   }
 }
 
-function integerOption(options, name, lo, hi) {
-  const value = options[name] ?? DEFAULTS[name];
+function integerOf(name, value, lo, hi) {
   if (!Number.isInteger(value) || value < lo || value > hi) {
     throw new RangeError(`options.${name} must be a whole number from ${lo} to ${hi}, not ${value}`);
   }
   return value;
 }
 
-// The library's parameter record from the options, each missing field from
-// DEFAULTS. The library itself decides what a valid record is: values it
-// refuses come back as a LocalThreshError.
-function paramsOf(options) {
-  const method = options.method ?? DEFAULTS.method;
-  if (!Object.hasOwn(METHODS, method)) {
-    throw new LocalThreshError(statusCode.xip_localThresh_errBadMode,
+function numberOf(name, value) {
+  if (typeof value !== 'number') throw new TypeError(`options.${name} must be a number, not ${value}`);
+  return value;
+}
+
+// The library's defaults of every method, read once from the module, with
+// the tool's own choice of k where it makes one (METHOD_K).
+const LIBRARY_DEFAULTS = new Map(Object.entries(METHODS).map(([name, method]) => {
+  const out = core._malloc(9 * 8);
+  try {
+    check(core._ltweb_methodDefaults(method, out));
+    const [k, minOffset, range, p, q, percent, constant] = core.HEAPF64.subarray(out / 8, out / 8 + 9);
+    return [name, Object.freeze({ k: METHOD_K[name] ?? k, minOffset, range, p, q, percent, constant })];
+  } finally {
+    core._free(out);
+  }
+}));
+
+/**
+ * The parameters a method takes when the options leave them out: k,
+ * minOffset, range, p, q, percent and constant (each method reads only its
+ * own, METHOD_PARAMETERS).
+ */
+export function methodDefaults(method) {
+  const d = LIBRARY_DEFAULTS.get(method);
+  if (!d) {
+    throw new LocalThreshError(statusCode.localthresh_errUnknownMethod,
       `'${method}' (known: ${Object.keys(METHODS).join(', ')})`);
   }
-  const mode = METHODS[method];
+  return d;
+}
+
+// The call's parameters from the options, each missing field from the
+// defaults. The library itself decides what valid values are: values it
+// refuses come back as a LocalThreshError. Niblack, and Sauvola with the
+// range 128, go to the classic entries, which serve both roads; every other
+// method to the extended entry (the direct road).
+function paramsOf(options) {
+  const method = options.method ?? DEFAULTS.method;
+  const d = methodDefaults(method);
   let window = options.window ?? DEFAULTS.window;
   if (typeof window === 'number') window = [window, window];
-  else if (!Array.isArray(window)) window = [window.width, window.height];
+  else if (!Array.isArray(window)) window = [window?.width, window?.height];
   const [windowWidth, windowHeight] = window;
   for (const side of [windowWidth, windowHeight]) {
     if (!Number.isInteger(side) || side < -INT32_MAX - 1 || side > INT32_MAX) {
       throw new RangeError(`options.window must be a whole number, [width, height] or {width, height}, not ${side}`);
     }
   }
-  const k = options.k ?? METHOD_K[method] ?? DEFAULTS.k;
-  if (typeof k !== 'number') throw new TypeError(`options.k must be a number, not ${k}`);
-  const minOffset = integerOption(options, 'minOffset', -INT32_MAX - 1, INT32_MAX);
-  const high = integerOption(options, 'high', 0, 255);
-  const low = integerOption(options, 'low', 0, 255);
-  const maskedOut = integerOption(options, 'maskedOut', 0, 255);
+  const int32 = (name) => integerOf(name, options[name] ?? d[name], -INT32_MAX - 1, INT32_MAX);
+  const byte = (name) => integerOf(name, options[name] ?? DEFAULTS[name], 0, 255);
+  const real = (name) => numberOf(name, options[name] ?? d[name]);
+  const k = real('k'), range = real('range'), p = real('p'), q = real('q');
+  const minOffset = int32('minOffset'), percent = int32('percent'), constant = int32('constant');
+  const high = byte('high'), low = byte('low'), maskedOut = byte('maskedOut');
+  const values = { k, minOffset, range, p, q, percent, constant };
+  const given = METHOD_PARAMETERS[method].map((name) => `${name} ${values[name]}`);
   return {
-    values: [mode, windowWidth, windowHeight, k, minOffset, high, low, maskedOut],
-    detail: `method ${method}, window ${windowWidth} x ${windowHeight}, k ${k}, minOffset ${minOffset}`,
+    classic: method === 'niblack' || (method === 'sauvola' && range === 128),
+    method,
+    classicValues: [METHODS[method], windowWidth, windowHeight, k, minOffset, high, low, maskedOut],
+    methodValues: [METHODS[method], windowWidth, windowHeight, k, minOffset, range, p, q, percent, constant,
+      high, low, maskedOut],
+    detail: `method ${method}, window ${windowWidth} x ${windowHeight}, ${given.join(', ')}`,
   };
+}
+
+// The road through integral images exists for the classic formulas only.
+function requireClassic(params) {
+  if (!params.classic) {
+    throw new RangeError('the road through integral images serves niblack and sauvola with range 128, ' +
+      `not ${params.method}${params.method === 'sauvola' ? ' with another range' : ''}`);
+  }
 }
 
 function maskOf(options, width, height) {
@@ -132,7 +176,7 @@ function integrateInto(a, source, mask, width, height) {
 function binarizeFromIntegral(a, source, mask, width, height, integral, params) {
   const destination = a.alloc(width * height);
   check(core._ltweb_binarizeIntegral(source, mask, width, height, integral.sum, integral.sqsum,
-    integral.count, ...params.values, destination), params.detail);
+    integral.count, ...params.classicValues, destination), params.detail);
   return core.HEAPU8.slice(destination, destination + width * height);
 }
 
@@ -149,6 +193,7 @@ export function binarize(pixels, width, height, options = {}) {
   if (path !== 'direct' && path !== 'integral') {
     throw new RangeError(`options.path must be 'direct' or 'integral', not ${path}`);
   }
+  if (path === 'integral') requireClassic(params);
   return withAllocations((a) => {
     const source = a.copySource(pixels, invert);
     const maskPointer = mask ? a.copyIn(mask) : 0;
@@ -157,8 +202,10 @@ export function binarize(pixels, width, height, options = {}) {
       return binarizeFromIntegral(a, source, maskPointer, width, height, integral, params);
     }
     const destination = a.alloc(width * height);
-    check(core._ltweb_binarizeDirect(source, maskPointer, width, height, ...params.values, destination),
-      params.detail);
+    check(params.classic
+      ? core._ltweb_binarizeDirect(source, maskPointer, width, height, ...params.classicValues, destination)
+      : core._ltweb_binarizeMethod(source, maskPointer, width, height, ...params.methodValues, destination),
+    params.detail);
     return core.HEAPU8.slice(destination, destination + width * height);
   });
 }
@@ -208,6 +255,7 @@ export function binarizeIntegral(pixels, width, height, integral, options = {}) 
   const mask = maskOf(options, width, height);
   requireIntegral(integral, width, height, mask !== null);
   const params = paramsOf(options);
+  requireClassic(params);
   const invert = invertOf(options);
   return withAllocations((a) => {
     const pointers = {

@@ -4,7 +4,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  binarize, binarizeIntegral, integrate, memoryUse, LocalThreshError, statusCode, DEFAULTS, METHOD_K,
+  binarize, binarizeIntegral, integrate, memoryUse, methodDefaults, LocalThreshError, statusCode, DEFAULTS,
+  METHOD_K, METHODS,
 } from '../src/index.js';
 
 function random(seed) {
@@ -35,11 +36,19 @@ test('parameters the library refuses come back as LocalThreshError with its stat
     [{ window: { width: 0, height: 3 } }, 'xip_localThresh_errBadSize'],
     [{ window: 1 }, 'xip_localThresh_errBadSize'],
     [{ method: 'niblack', minOffset: -1 }, 'xip_localThresh_errNegativeMinOffset'],
-    [{ method: 'otsu' }, 'xip_localThresh_errBadMode'],
+    [{ method: 'otsu' }, 'localthresh_errUnknownMethod'],
     [{ mask: new Uint8Array(600).fill(7) }, 'xip_localThresh_errBadMask'],
   ];
+  const methodCases = [
+    [{ method: 'bradley', percent: 101 }, 'localthresh_errParameterRange'],
+    [{ method: 'phansalkar', q: 65 }, 'localthresh_errParameterRange'],
+    [{ method: 'sauvola', range: 0 }, 'localthresh_errParameterRange'],
+    [{ method: 'nick', k: Infinity }, 'localthresh_errParameterRange'],
+    [{ method: 'wolf', window: 4 }, 'xip_localThresh_errEvenWidth'],
+    [{ method: 'mean-c', mask: new Uint8Array(600).fill(3) }, 'xip_localThresh_errBadMask'],
+  ];
   for (const path of ['direct', 'integral']) {
-    for (const [options, status] of cases) {
+    for (const [options, status] of [...cases, ...(path === 'direct' ? methodCases : [])]) {
       assert.throws(() => binarize(pixels, 30, 20, { ...options, path }), (e) => {
         assert.ok(e instanceof LocalThreshError && e instanceof Error, `${status}: ${e}`);
         assert.equal(e.name, 'LocalThreshError');
@@ -66,6 +75,11 @@ test('arguments of the wrong shape are refused before the library runs', () => {
     [() => binarize(pixels, 4, 3, { path: 'other' }), RangeError],
     [() => binarizeIntegral(pixels, 4, 3, { sum: new Uint32Array(12) }), TypeError],
     [() => binarizeIntegral(pixels, 4, 3, integrate(pixels, 4, 3), { mask: new Uint8Array(12) }), TypeError],
+    [() => binarize(pixels, 4, 3, { method: 'wolf', path: 'integral' }), RangeError],
+    [() => binarize(pixels, 4, 3, { method: 'sauvola', range: 100, path: 'integral' }), RangeError],
+    [() => binarizeIntegral(pixels, 4, 3, integrate(pixels, 4, 3), { method: 'nick' }), RangeError],
+    [() => binarize(pixels, 4, 3, { method: 'bradley', percent: 2.5 }), RangeError],
+    [() => binarize(pixels, 4, 3, { method: 'phansalkar', p: '2' }), TypeError],
   ];
   for (const [call, type] of cases) assert.throws(call, type, String(call));
 });
@@ -186,4 +200,62 @@ test('every call gives back the memory it took, also when it throws', () => {
   assert.equal(after.heapInUse, before.heapInUse, 'allocated bytes after 1,000 calls');
   assert.equal(after.memoryBytes, before.memoryBytes, 'memory size after 1,000 calls');
   assert.ok(before.heapInUse < 4096, `bytes held between calls: ${before.heapInUse}`);
+});
+
+// The window sums of a clipped, masked neighbourhood, straight from the
+// definition; null where no mask is given means every pixel is included.
+function neighbourhood(pixels, m, width, height, x, y, w, h) {
+  const ew = w > width ? (width - 1) | 1 : w, eh = h > height ? (height - 1) | 1 : h;
+  let S = 0, n = 0;
+  for (let j = Math.max(0, y - (eh >> 1)); j <= Math.min(height - 1, y + (eh >> 1)); ++j) {
+    for (let i = Math.max(0, x - (ew >> 1)); i <= Math.min(width - 1, x + (ew >> 1)); ++i) {
+      if (!m || m[j * width + i] === 255) { S += pixels[j * width + i]; ++n; }
+    }
+  }
+  return { S, n };
+}
+
+test('Bradley-Roth and mean - C equal their exact integer definitions', () => {
+  const r = random(7);
+  const decide = {
+    bradley: (v, S, n, o) => 100 * n * v >= (100 - o.percent) * S,
+    'mean-c': (v, S, n, o) => n * v >= S - o.constant * n,
+  };
+  for (let i = 0; i < 30; ++i) {
+    const width = 1 + Math.floor(r() * 40), height = 1 + Math.floor(r() * 30);
+    const pixels = page(r, width, height);
+    const method = i % 2 ? 'bradley' : 'mean-c';
+    const options = {
+      method, window: [1 + 2 * Math.floor(r() * 12), 1 + 2 * Math.floor(r() * 12) + 2],
+      percent: Math.floor(r() * 101), constant: Math.floor(r() * 61) - 30,
+      high: 250, low: 5, maskedOut: 77, mask: r() < 0.5 ? mask(r, width * height) : null,
+    };
+    const got = binarize(pixels, width, height, options);
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        const at = y * width + x;
+        const { S, n } = neighbourhood(pixels, options.mask, width, height, x, y, ...options.window);
+        const expected = options.mask && options.mask[at] !== 255 ? 77
+          : n <= 1 && options.mask ? 5 : decide[method](pixels[at], S, n, options) ? 250 : 5;
+        assert.equal(got[at], expected, `${method} case ${i} at ${x}, ${y}`);
+      }
+    }
+  }
+});
+
+test('every method runs with its defaults; k defaults are the tool\'s, the rest the library\'s', () => {
+  const pixels = page(random(8), 80, 60);
+  for (const method of Object.keys(METHODS)) {
+    const out = binarize(pixels, 80, 60, { method });
+    assert.ok(out.every((v) => v === 0 || v === 255), method);
+    assert.ok(out.some((v) => v === 0) && out.some((v) => v === 255), `${method} decides both ways`);
+  }
+  assert.equal(methodDefaults('sauvola').k, METHOD_K.sauvola);
+  assert.equal(methodDefaults('sauvola').range, 128);
+  assert.equal(methodDefaults('wolf').k, 0.5);
+  assert.equal(methodDefaults('phansalkar').p, 2);
+  assert.equal(methodDefaults('bradley').percent, 15);
+  // Sauvola with the range 128 given explicitly is the classic Sauvola.
+  assert.deepEqual(binarize(pixels, 80, 60, { method: 'sauvola', range: 128 }), binarize(pixels, 80, 60));
+  assert.notDeepEqual(binarize(pixels, 80, 60, { method: 'sauvola', range: 64 }), binarize(pixels, 80, 60));
 });
