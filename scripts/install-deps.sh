@@ -9,8 +9,9 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev zlib1g-dev
   clang libclang-rt-14-dev
   # The WebAssembly build and its tests (scripts/build-web.sh, test-web.sh):
-  # Emscripten with its JavaScript parser, Node, and Chromium for the page.
-  emscripten node-acorn nodejs chromium
+  # Emscripten with its JavaScript parser, Node, TypeScript for the package's
+  # declarations, and Chromium for the page.
+  emscripten node-acorn nodejs node-typescript chromium
   # The Python package (python/): its build, its tests and the venv install.
   python3-dev python3-pybind11 python3-numpy python3-pytest python3-venv python3-pip
   python3-setuptools python3-wheel python3-skimage python3-dask python3-distributed python3-pil

@@ -2,7 +2,7 @@
 # Tests of the WebAssembly build, the npm package and the demo page:
 #  1. seeded random cases through every export, native (scalar kernels)
 #     against WebAssembly under Node, byte for byte;
-#  2. the package's own tests (Node);
+#  2. the package's own tests (Node) and its TypeScript declarations;
 #  3. the package against the native tool on the sample page and the shared
 #     page, Niblack and Sauvola, both roads;
 #  4. the demo page in headless Chromium against the native tool, with a
@@ -30,6 +30,8 @@ echo "the same $(stat -c %s "$out/cases-native.bin") bytes"
 echo "== package"
 node --test web/test/ >"$out/package-tests.tap" 2>&1 || { cat "$out/package-tests.tap"; exit 1; }
 grep -E '^# (tests|pass|fail)' "$out/package-tests.tap"
+tsc -p web/test/tsconfig.json
+echo "the TypeScript declarations compile (tsc --strict)"
 
 echo "== package against the native tool"
 # The package's defaults, which the tool's must be: the method, window and

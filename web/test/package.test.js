@@ -189,9 +189,12 @@ test('every call gives back the memory it took, also when it throws', () => {
     () => binarize(pixels, width, height, { mask: m, method: 'niblack' }),
     () => binarize(pixels, width, height, { path: 'integral', mask: m }),
     () => binarizeIntegral(pixels, width, height, integrate(pixels, width, height)),
+    () => binarize(pixels, width, height, { method: 'wolf', mask: m }),
+    () => binarize(pixels, width, height, { method: 'phansalkar', invert: true }),
     () => assert.throws(() => binarize(pixels, width, height, { window: 4 }), LocalThreshError),
     () => assert.throws(() => binarize(pixels, width, height, { mask: new Uint8Array(width * height).fill(1) }),
       LocalThreshError),
+    () => assert.throws(() => binarize(pixels, width, height, { method: 'bradley', percent: -1 }), LocalThreshError),
   ];
   calls.forEach((call) => call());  // the memory reaches its working size
   const before = memoryUse();
