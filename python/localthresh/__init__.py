@@ -23,7 +23,7 @@ from typing import NamedTuple, Optional
 
 import numpy as np
 
-from . import _arrays, _defaults, _localthresh
+from . import _arrays, _defaults, _localthresh, _methods
 from ._errors import Error, check
 
 __all__ = ["Error", "Integral", "METHODS", "binarize", "binarize_integral", "integrate", "niblack",
@@ -32,8 +32,9 @@ __all__ = ["Error", "Integral", "METHODS", "binarize", "binarize_integral", "int
 #: The library's version, "major.minor.patch".
 __version__ = "{}.{}.{}".format(_localthresh.version() // 10000, _localthresh.version() // 100 % 100,
                                 _localthresh.version() % 100)
-#: The methods the library knows, by name.
-METHODS = tuple(_localthresh.MODES)
+#: The methods binarize() takes, by name; niblack and sauvola also run from
+#: integral images.
+METHODS = _methods.METHODS
 _PATHS = ("direct", "integral")
 
 
@@ -49,13 +50,10 @@ class Integral(NamedTuple):
 
 
 def _params(method, window, k, min_offset, high, low, masked_out):
-    if method not in _localthresh.MODES:
-        raise ValueError(f"method must be one of {', '.join(METHODS)}, not {method!r}")
-    defaults = _defaults.BY_METHOD.get(method)
-    if defaults is None:  # a method without package defaults takes every value from the caller
-        if window is None or k is None:
-            raise TypeError(f"method {method!r} has no defaults: give window and k")
-        defaults = _defaults.MethodDefaults(window, k, 0)
+    """The classic entries' record (Niblack, Sauvola with R 128)."""
+    if method not in _methods.CLASSIC:
+        raise ValueError(f"integral images serve {' and '.join(_methods.CLASSIC)} only, not {method!r}")
+    defaults = _defaults.BY_METHOD[method]
     window = _arrays.window_pair(defaults.window if window is None else window)
     k = _arrays.real(defaults.k if k is None else k, "k")
     min_offset = _arrays.int32(defaults.min_offset if min_offset is None else min_offset, "min_offset")
@@ -70,14 +68,49 @@ def _validated(params, words):
     return params
 
 
-def binarize(image, method=_defaults.METHOD, *, window=None, k=None, min_offset=None, mask=None,
-             high=_defaults.HIGH, low=_defaults.LOW, masked_out=_defaults.MASKED_OUT,
-             path=_defaults.PATH, out=None):
-    """Binarizes image with the named method; ``niblack`` and ``sauvola``
-    document the arguments. window, k and min_offset left as None take the
-    method's defaults."""
+def binarize(image, method=_defaults.METHOD, *, window=None, k=None, min_offset=None, range=None, p=None,
+             q=None, percent=None, constant=None, mask=None, high=_defaults.HIGH, low=_defaults.LOW,
+             masked_out=_defaults.MASKED_OUT, path=_defaults.PATH, out=None):
+    """Binarizes image with the named method (one of ``METHODS``).
+
+    ``niblack`` and ``sauvola`` document image, window, k, min_offset,
+    mask, high, low, masked_out, path and out. Values left as None take the
+    package's defaults for Niblack and Sauvola, and the library's
+    (localthresh_options_init) for the others. With m the mean and s the
+    sample deviation of the neighbourhood, a pixel is high when at or above:
+
+    - "niblack": m + k * s (offsets below min_offset raised to it);
+    - "sauvola": m * (1 + k * (s / range - 1)), range 128 by default;
+    - "wolf": (1 - k) m + k M + k (s / R)(m - M), M the least pixel of the
+      image and R the largest s of its neighbourhoods (two passes);
+    - "nick": m + k * sqrt((sum of squares - m^2) / n);
+    - "phansalkar": m (1 + p exp(-q m) + k (s / range - 1)) on intensities
+      scaled to [0, 1] (range in those units, 0.5 by default);
+    - "bradley": (100 - percent)% of m;
+    - "mean_c": m - constant.
+
+    A parameter the method does not read raises TypeError. Methods other
+    than niblack and sauvola, and sauvola with a range other than 128, run
+    on the direct path only (path="integral" raises ValueError); there a
+    pixel within the formula's rounding distance of its threshold (about
+    1e-14 grey levels) may go either way, as the C header states."""
     if path not in _PATHS:
         raise ValueError(f"path must be 'direct' or 'integral', not {path!r}")
+    _methods.check_method(method)
+    given = dict(k=k, min_offset=min_offset, range=range, p=p, q=q, percent=percent, constant=constant)
+    _methods.check_reads(method, given)
+    if _methods.needs_extended_entry(method, given):
+        if path != "direct":
+            raise ValueError(f"method {method!r} (range {range}) runs on the direct path only")
+        record, words = _methods.options(method, window, given, high, low, masked_out)
+        image = _arrays.image_array(image)
+        mask = _arrays.mask_array(mask, image.shape)
+        output = _arrays.Output(out, image.shape, (image, mask))
+        if image.size == 0:
+            check(_localthresh.validate_method(record), *words)
+        else:
+            check(_localthresh.binarize_method(image, mask, record, output.written), *words)
+        return output.result()
     params, words = _params(method, window, k, min_offset, high, low, masked_out)
     image = _arrays.image_array(image)
     mask = _arrays.mask_array(mask, image.shape)
@@ -187,7 +220,8 @@ _ARGUMENTS = """
         255), below it (default 0), and where the mask excludes the pixel
         (default 0): dark text on light paper comes out 0 on 255.
     path: "direct" (running sums, the default) or "integral" (integral
-        images first); both give the same bytes.
+        images first); both give the same pixels but for the rare pixel
+        within rounding distance of its threshold.
     out: None for a new array, or a writable uint8 array of the image's
         shape to write into and return. It is written in place when its
         columns are one element apart and it shares no memory with the

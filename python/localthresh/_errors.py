@@ -35,6 +35,10 @@ def _reason(name, window, min_offset):
             f"min_offset must not be negative, not {min_offset}",
         "xip_localThresh_errBadMode": "the method is not one the library knows",
         "xip_localThresh_errBadMask": "the mask holds values other than 0 and 255",
+        "localthresh_errUnknownMethod": "the method is not one the library knows",
+        "localthresh_errParameterRange": ("a parameter of the method is outside its range (k finite with "
+                                          "|k| <= 2^20; range 2^-20 to 2^20; |p| <= 2^20; q 0 to 64; "
+                                          "percent 0 to 100; constant -255 to 255)"),
         "ximg_errNoMemory": "out of memory",
         "ximg_errTooLarge": "the image is too large to address",
         "ximg_errBadRect": "the image size is out of range",

@@ -1,5 +1,5 @@
-// The extension module: the library's window-level entries over numpy
-// arrays. The Python layer (localthresh/) has already checked dtypes,
+// The extension module: the library's window-level entries (the classic
+// ones and the extended localthresh_binarizeWindow) over numpy arrays. The Python layer (localthresh/) has already checked dtypes,
 // shapes and layouts and made a copy where the imaging layer cannot view
 // the memory; here each array becomes a view of its own memory, the call
 // runs without the GIL, and the status goes back unchanged for the Python
@@ -137,6 +137,84 @@ int32_t binarizeIntegral(const py::array& image, const py::array& sums, const py
     return xip_localThresh_binarizeWindowMasked(&source, &maskView, &sum, &sqsum, &count, &record, &destination);
 }
 
+// The extended entry's options: the method's defaults from the library,
+// then every value the Python layer passes (it fills those the caller left
+// out from these same defaults).
+struct MethodOptions {
+    uint32_t method;
+    int32_t windowHeight;
+    int32_t windowWidth;
+    double k;
+    int32_t minOffset;
+    int32_t percent;
+    double range;
+    double p;
+    double q;
+    int32_t constant;
+    uint8_t high;
+    uint8_t low;
+    uint8_t maskedOut;
+};
+
+int32_t makeOptions(const MethodOptions& m, localthresh_options* options) {
+    if (const int32_t status = localthresh_options_init(options, m.method); status != 0) return status;
+    options->windowSize = localThreshSize{m.windowWidth, m.windowHeight};
+    options->k = m.k;
+    options->minOffset = m.minOffset;
+    options->percent = m.percent;
+    options->range = m.range;
+    options->p = m.p;
+    options->q = m.q;
+    options->constant = m.constant;
+    options->highValue = m.high;
+    options->lowValue = m.low;
+    options->maskedOutValue = m.maskedOut;
+    return 0;
+}
+
+// The library's defaults of a method as a dict, or its status.
+py::object methodDefaults(uint32_t method) {
+    localthresh_options o;
+    int32_t status;
+    {
+        py::gil_scoped_release unlocked;
+        status = localthresh_options_init(&o, method);
+    }
+    if (status != 0) return py::int_(status);
+    py::dict d;
+    d["window"] = py::make_tuple(o.windowSize.height, o.windowSize.width);
+    d["k"] = o.k;
+    d["min_offset"] = o.minOffset;
+    d["percent"] = o.percent;
+    d["range"] = o.range;
+    d["p"] = o.p;
+    d["q"] = o.q;
+    d["constant"] = o.constant;
+    d["high"] = o.highValue;
+    d["low"] = o.lowValue;
+    d["masked_out"] = o.maskedOutValue;
+    return d;
+}
+
+int32_t validateMethod(const MethodOptions& m) {
+    py::gil_scoped_release unlocked;
+    localthresh_options options;
+    if (const int32_t status = makeOptions(m, &options); status != 0) return status;
+    return localthresh_options_validate(&options);
+}
+
+int32_t binarizeMethod(const py::array& image, const std::optional<py::array>& mask, const MethodOptions& m,
+                       py::array& out) {
+    const ximg_windowConst source = input(image, ximg_pixelU8);
+    std::optional<ximg_windowConst> maskView;
+    if (mask) maskView = input(*mask, ximg_pixelU8);
+    ximg_window destination = output(out, ximg_pixelU8);
+    py::gil_scoped_release unlocked;
+    localthresh_options options;
+    if (const int32_t status = makeOptions(m, &options); status != 0) return status;
+    return localthresh_binarizeWindow(&source, maskView ? &*maskView : nullptr, &options, &destination);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_localthresh, m) {
@@ -146,6 +224,18 @@ PYBIND11_MODULE(_localthresh, m) {
         .def(py::init<uint32_t, int32_t, int32_t, double, int32_t, uint8_t, uint8_t, uint8_t>(), py::arg("mode"),
              py::arg("window_height"), py::arg("window_width"), py::arg("k"), py::arg("min_offset"),
              py::arg("high"), py::arg("low"), py::arg("masked_out"));
+
+    py::class_<MethodOptions>(m, "MethodOptions")
+        .def(py::init<uint32_t, int32_t, int32_t, double, int32_t, int32_t, double, double, double, int32_t, uint8_t,
+                      uint8_t, uint8_t>(),
+             py::arg("method"), py::arg("window_height"), py::arg("window_width"), py::arg("k"),
+             py::arg("min_offset"), py::arg("percent"), py::arg("range"), py::arg("p"), py::arg("q"),
+             py::arg("constant"), py::arg("high"), py::arg("low"), py::arg("masked_out"));
+    m.def("method_defaults", &methodDefaults, py::arg("method"),
+          "The library's defaults of a method (a dict), or the failing status.");
+    m.def("validate_method", &validateMethod, py::arg("options"));
+    m.def("binarize_method", &binarizeMethod, py::arg("image"), py::arg("mask"), py::arg("options"),
+          py::arg("out"));
 
     m.def("version", [] {
         py::gil_scoped_release unlocked;
@@ -166,6 +256,17 @@ PYBIND11_MODULE(_localthresh, m) {
     modes["sauvola"] = xip_localThreshModeSauvola;
     m.attr("MODES") = modes;
 
+    // The methods of the extended entry (localthresh_binarizeWindow).
+    py::dict methods;
+    methods["niblack"] = localthresh_methodNiblack;
+    methods["sauvola"] = localthresh_methodSauvola;
+    methods["wolf"] = localthresh_methodWolf;
+    methods["nick"] = localthresh_methodNick;
+    methods["phansalkar"] = localthresh_methodPhansalkar;
+    methods["bradley"] = localthresh_methodBradley;
+    methods["mean_c"] = localthresh_methodMeanC;
+    m.attr("METHODS") = methods;
+
     py::dict statuses;
 #define LOCALTHRESH_STATUS_ENTRY(name) statuses[#name] = int32_t(name)
     LOCALTHRESH_STATUS_ENTRY(xip_localThresh_errUnbound);
@@ -175,6 +276,9 @@ PYBIND11_MODULE(_localthresh, m) {
     LOCALTHRESH_STATUS_ENTRY(xip_localThresh_errNegativeMinOffset);
     LOCALTHRESH_STATUS_ENTRY(xip_localThresh_errBadMode);
     LOCALTHRESH_STATUS_ENTRY(xip_localThresh_errBadMask);
+    LOCALTHRESH_STATUS_ENTRY(localthresh_errUnknownMethod);
+    LOCALTHRESH_STATUS_ENTRY(localthresh_errParameterRange);
+    LOCALTHRESH_STATUS_ENTRY(localthresh_errOptionsSize);
     LOCALTHRESH_STATUS_ENTRY(ximg_errNullArgument);
     LOCALTHRESH_STATUS_ENTRY(ximg_errBadRect);
     LOCALTHRESH_STATUS_ENTRY(ximg_errRectOutside);

@@ -37,9 +37,10 @@ def test_formulas_paths_and_masks(cli, tmp_path, parameters, path, masked):
     assert got.dtype == np.uint8 and got.shape == image.shape
     np.testing.assert_array_equal(got, expected)
     # The generic entry point agrees with the named ones.
+    offset = dict(min_offset=min_offset) if method == "niblack" else {}
     np.testing.assert_array_equal(
-        localthresh.binarize(image, method, window=window, k=k, min_offset=min_offset, mask=mask, high=high,
-                             low=low, masked_out=masked_out, path=path), expected)
+        localthresh.binarize(image, method, window=window, k=k, mask=mask, high=high, low=low,
+                             masked_out=masked_out, path=path, **offset), expected)
 
 
 # Views of a larger buffer; each is applied to the image and the mask alike.
@@ -192,6 +193,13 @@ def test_defaults_are_the_documented_ones():
     for function, method in [(localthresh.sauvola, "sauvola"), (localthresh.niblack, "niblack")]:
         assert f"default {d[method].window}" in function.__doc__
         assert f"default {d[method].k}" in function.__doc__
+
+
+def test_array_likes_go_through_numpy():
+    Image = pytest.importorskip("PIL.Image", reason="Pillow (python3-pil) is not installed")
+    image = textured(40, 50, seed=16)
+    np.testing.assert_array_equal(localthresh.sauvola(Image.fromarray(image)), localthresh.sauvola(image))
+    np.testing.assert_array_equal(localthresh.sauvola(memoryview(image)), localthresh.sauvola(image))
 
 
 def test_empty_images():

@@ -98,13 +98,14 @@ def entries():
         "integrate-masked": lambda: localthresh.integrate(image, mask),
         "binarize-integral": lambda: localthresh.binarize_integral(image, *plain),
         "binarize-integral-masked": lambda: localthresh.binarize_integral(image, *masked, mask=mask),
+        "extended-method": lambda: localthresh.binarize(image, "phansalkar", mask=mask),
     }
 
 
 @pytest.mark.scaling
 @pytest.mark.skipif(_cpus() < 2, reason="needs 2 CPUs to run Python beside a library call")
 @pytest.mark.parametrize("entry", ["direct", "direct-masked", "integrate", "integrate-masked", "binarize-integral",
-                                   "binarize-integral-masked"])
+                                   "binarize-integral-masked", "extended-method"])
 def test_python_runs_during_every_library_call(entries, entry):
     """While one thread is in the library, this one keeps running: its
     longest pause is a small part of the call's time (holding the GIL, the
