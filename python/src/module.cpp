@@ -82,16 +82,25 @@ int32_t validate(const Params& p) {
     return makeRecord(p, &record);
 }
 
-int32_t binarizeDirect(const py::array& image, const std::optional<py::array>& mask, const Params& p,
-                       py::array& out) {
+// The direct entries' shared frame: views of the arrays, then the record
+// made from the Python values and the entry called, both without the GIL.
+template <typename Record, typename Values>
+int32_t callDirect(const py::array& image, const std::optional<py::array>& mask, const Values& values,
+                   py::array& out, int32_t (*make)(const Values&, Record*),
+                   int32_t (*entry)(const ximg_windowConst*, const ximg_windowConst*, const Record*, ximg_window*)) {
     const ximg_windowConst source = input(image, ximg_pixelU8);
     std::optional<ximg_windowConst> maskView;
     if (mask) maskView = input(*mask, ximg_pixelU8);
     ximg_window destination = output(out, ximg_pixelU8);
     py::gil_scoped_release unlocked;
-    localThreshParams record;
-    if (const int32_t status = makeRecord(p, &record); status != 0) return status;
-    return xip_localThresh_binarizeWindow8(&source, maskView ? &*maskView : nullptr, &record, &destination);
+    Record record;
+    if (const int32_t status = make(values, &record); status != 0) return status;
+    return entry(&source, maskView ? &*maskView : nullptr, &record, &destination);
+}
+
+int32_t binarizeDirect(const py::array& image, const std::optional<py::array>& mask, const Params& p,
+                       py::array& out) {
+    return callDirect(image, mask, p, out, makeRecord, xip_localThresh_binarizeWindow8);
 }
 
 int32_t integrate(const py::array& image, py::array& sums, py::array& squares) {
@@ -205,14 +214,7 @@ int32_t validateMethod(const MethodOptions& m) {
 
 int32_t binarizeMethod(const py::array& image, const std::optional<py::array>& mask, const MethodOptions& m,
                        py::array& out) {
-    const ximg_windowConst source = input(image, ximg_pixelU8);
-    std::optional<ximg_windowConst> maskView;
-    if (mask) maskView = input(*mask, ximg_pixelU8);
-    ximg_window destination = output(out, ximg_pixelU8);
-    py::gil_scoped_release unlocked;
-    localthresh_options options;
-    if (const int32_t status = makeOptions(m, &options); status != 0) return status;
-    return localthresh_binarizeWindow(&source, maskView ? &*maskView : nullptr, &options, &destination);
+    return callDirect(image, mask, m, out, makeOptions, localthresh_binarizeWindow);
 }
 
 }  // namespace
