@@ -138,8 +138,13 @@ int32_t scalarKernel(const localThreshDirectCall& call) {
     int32_t status = Masked ? localThresh_allocateScratch(&scratch, masked)
                             : localThresh_allocateScratch(&scratch, plain);
     if (status >= 0) {
+        // Local copies: the sweep's byte stores may alias anything the call
+        // record points into, so values read through it would be read again
+        // after every store.
+        const localThreshDirectGeometry geometry = call.geometry;
+        const ximg_window destination = *call.destination;
         ColumnWindow<Masked> window(call, scratch);
-        localThresh_directSweep(call.geometry, *call.destination, window);
+        localThresh_directSweep(geometry, destination, window);
     }
     return localThresh_releaseScratch(&scratch, &status);
 }
