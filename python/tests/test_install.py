@@ -23,7 +23,8 @@ def test_pip_install_into_a_venv(tmp_path):
     # A copy of the sources, so that pip's in-tree build leaves the checkout alone.
     source = tmp_path / "source"
     shutil.copytree(ROOT, source, symlinks=True,
-                    ignore=shutil.ignore_patterns(".git", "build*", "fuzz-work", "*.egg-info", "__pycache__"))
+                    ignore=shutil.ignore_patterns(".git", "build*", "fuzz-work", "*.egg-info", "__pycache__",
+                                                  "node_modules"))
     environment = tmp_path / "venv"
     venv.create(environment, system_site_packages=True, with_pip=True, symlinks=True)
     python = environment / "bin" / "python"
