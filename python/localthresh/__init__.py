@@ -102,10 +102,11 @@ def binarize(image, method=_defaults.METHOD, *, window=None, k=None, min_offset=
     if _methods.needs_extended_entry(method, given):
         if path != "direct":
             raise ValueError(f"method {method!r} (range {range}) runs on the direct path only")
-        record, words = _methods.options(method, window, given, high, low, masked_out)
         image = _arrays.image_array(image)
         mask = _arrays.mask_array(mask, image.shape)
         output = _arrays.Output(out, image.shape, (image, mask))
+        # The library's defaults of the method are read once the arrays have passed.
+        record, words = _methods.options(method, window, given, high, low, masked_out)
         if image.size == 0:
             check(_localthresh.validate_method(record), *words)
         else:
@@ -114,10 +115,9 @@ def binarize(image, method=_defaults.METHOD, *, window=None, k=None, min_offset=
     params, words = _params(method, window, k, min_offset, high, low, masked_out)
     image = _arrays.image_array(image)
     mask = _arrays.mask_array(mask, image.shape)
+    output = _arrays.Output(out, image.shape, (image, mask))  # the integral images are new: no overlap
     if path == "integral":
-        integral = integrate(image, mask)
-        return _binarize_integral(image, integral, mask, params, words, out)
-    output = _arrays.Output(out, image.shape, (image, mask))
+        return _binarize_integral(image, integrate(image, mask), mask, params, words, output)
     if image.size == 0:
         _validated(params, words)
     else:
@@ -166,7 +166,8 @@ def binarize_integral(image, sums, squares, counts=None, *, method=_defaults.MET
     integral = Integral(*(None if a is None else _integral_array(a, name, dtype, image.shape)
                           for a, name, dtype in ((sums, "sums", np.uint32), (squares, "squares", np.float64),
                                                  (counts, "counts", np.uint32))))
-    return _binarize_integral(image, integral, mask, params, words, out)
+    output = _arrays.Output(out, image.shape, (image, mask) + tuple(integral))
+    return _binarize_integral(image, integral, mask, params, words, output)
 
 
 def _integral_array(array, name, dtype, shape):
@@ -175,8 +176,7 @@ def _integral_array(array, name, dtype, shape):
     return array
 
 
-def _binarize_integral(image, integral, mask, params, words, out):
-    output = _arrays.Output(out, image.shape, (image, mask) + tuple(integral))
+def _binarize_integral(image, integral, mask, params, words, output):
     if image.size == 0:
         _validated(params, words)
     else:

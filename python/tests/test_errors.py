@@ -40,6 +40,13 @@ ARGUMENT_ERRORS = [
     (lambda: localthresh.sauvola(IMAGE, out=np.zeros(600, np.uint8)), ValueError, "out must be two-dimensional"),
     (lambda: localthresh.sauvola(IMAGE, out=np.broadcast_to(np.uint8(0), (20, 30))), ValueError, "out is read-only"),
     (lambda: localthresh.integrate(IMAGE, mask=MASK[:, :5]), ValueError, "mask has shape"),
+    (lambda: localthresh.sauvola(IMAGE, path="integral", out=np.zeros((30, 20), np.uint8)), ValueError,
+     "out has shape (30, 20)"),
+    (lambda: localthresh.niblack(IMAGE, path="integral", mask=MASK, out=np.zeros((20, 30), np.int8)), TypeError,
+     "out must have dtype uint8"),
+    (lambda: localthresh.binarize(IMAGE.astype(np.int16), "wolf"), TypeError, "image must have dtype uint8"),
+    (lambda: localthresh.binarize(IMAGE, "bradley", mask=MASK[2:]), ValueError, "mask has shape"),
+    (lambda: localthresh.binarize(IMAGE, "nick", out=np.zeros((2, 2), np.uint8)), ValueError, "out has shape"),
     (lambda: localthresh.binarize_integral(IMAGE, SUMS, SQUARES, counts=MASK.astype(np.uint32)),
      ValueError, "counts and mask go together"),
     (lambda: localthresh.binarize_integral(IMAGE, SUMS, SQUARES, mask=MASK),
@@ -57,7 +64,8 @@ ARGUMENT_ERRORS = [
 def no_library_call(monkeypatch):
     def refuse(*args, **kwargs):
         raise AssertionError("the library was called")
-    for name in ["validate", "binarize_direct", "binarize_integral", "integrate", "integrate_masked"]:
+    for name in ["validate", "binarize_direct", "binarize_integral", "integrate", "integrate_masked",
+                 "method_defaults", "validate_method", "binarize_method"]:
         monkeypatch.setattr(_localthresh, name, refuse)
 
 
