@@ -154,27 +154,45 @@ public:
           offsetSquare_(V::floats(float(minOffset * minOffset))),
           offset_(V::words(k > 0 ? minOffset : -minOffset)) {}
 
-    Verdict<V> decide(Words n, Words S, Words Q, Words p) const {
-        const Distances<V> dr = distancesOf<V>(n, S, Q, p);
+    // What the decision forms from the pixel counts n alone, with the same
+    // operations in the same order wherever it is made, so that it can be
+    // made once per row where n is the same for every pixel.
+    struct Counts {
+        Words n;
+        Floats nf;
+        Floats c;         // n - 1 + kappa n
+        Floats kappaN2;   // kappa n^2
+        Floats offsetN;   // (n - 1) n mo^2
+        Floats kappaN;    // kappa n
+    };
+
+    Counts counts(Words n) const {
+        const Floats nf = V::fromSigned(n);
+        const Floats nLess1 = V::fromSigned(V::sub(n, V::words(1)));
+        const Floats kappaN = V::mul(kappa_, nf);
+        return Counts{n, nf, V::add(nLess1, kappaN), V::mul(kappa_, V::mul(nf, nf)),
+                      V::mul(V::mul(nLess1, nf), offsetSquare_), kappaN};
+    }
+
+    Verdict<V> decide(const Counts& c, Words S, Words Q, Words p) const {
+        const Distances<V> dr = distancesOf<V>(c.n, S, Q, p);
         // k > 0 and d < 0: low; k < 0 and d >= 0: high.
         const Mask negative = V::less(dr.d, V::words(0));
         const Mask signDecides = kPositive_ ? negative : V::butNot(V::all(true), negative);
 
-        const Floats nf = V::fromSigned(n);
-        const Floats nLess1 = V::fromSigned(V::sub(n, V::words(1)));
         const Floats df = V::fromSigned(dr.d);
         const Floats d2 = V::mul(df, df);
         const Floats rf = V::fromUnsigned(dr.r);
-        const Floats a = V::mul(d2, V::add(nLess1, V::mul(kappa_, nf)));
-        const Floats b = V::mul(V::mul(kappa_, V::mul(nf, nf)), rf);
+        const Floats a = V::mul(d2, c.c);
+        const Floats b = V::mul(c.kappaN2, rf);
         Verdict<V> v = formulaVerdict<V>(kPositive_, a, a, b);
         if constexpr (Offset) {
-            const Floats a4 = V::add(V::mul(V::mul(nLess1, nf), offsetSquare_), V::mul(kappa_, d2));
-            const Floats b4 = V::mul(V::mul(kappa_, nf), rf);
+            const Floats a4 = V::add(c.offsetN, V::mul(kappa_, d2));
+            const Floats b4 = V::mul(c.kappaN, rf);
             const Mask offsetDecides = clearlyAbove<V>(a4, b4);
             const Mask offsetPasses = clearlyAtLeast<V>(b4, a4);
             // d >= offset * n, exact.
-            const Mask offsetHigh = V::butNot(V::all(true), V::less(dr.d, V::mul(offset_, n)));
+            const Mask offsetHigh = V::butNot(V::all(true), V::less(dr.d, V::mul(offset_, c.n)));
             v.high = V::select(offsetDecides, offsetHigh, v.high);
             v.unsure = V::butNot(V::either(v.unsure, V::butNot(V::all(true), offsetPasses)),
                                  offsetDecides);
@@ -183,6 +201,8 @@ public:
         v.unsure = V::butNot(v.unsure, signDecides);
         return v;
     }
+
+    Verdict<V> decide(Words n, Words S, Words Q, Words p) const { return decide(counts(n), S, Q, p); }
 
 private:
     bool kPositive_;
@@ -203,8 +223,20 @@ public:
     Sauvola(double k, double kk)
         : kPositive_(k > 0), k_(V::floats(float(k))), kappa_(V::floats(float(std::fabs(kk)))) {}
 
-    Verdict<V> decide(Words n, Words S, Words Q, Words p) const {
-        const Distances<V> dr = distancesOf<V>(n, S, Q, p);
+    // What the decision forms from the pixel counts n alone (as Niblack's).
+    struct Counts {
+        Words n;
+        Floats nf;
+        Floats pairs;  // (n - 1) n
+    };
+
+    Counts counts(Words n) const {
+        const Floats nf = V::fromSigned(n);
+        return Counts{n, nf, V::mul(V::fromSigned(V::sub(n, V::words(1))), nf)};
+    }
+
+    Verdict<V> decide(const Counts& c, Words S, Words Q, Words p) const {
+        const Distances<V> dr = distancesOf<V>(c.n, S, Q, p);
         const Floats sf = V::fromSigned(S);
         const Floats df = V::fromSigned(dr.d);
         const Floats sk = V::mul(sf, k_);
@@ -219,18 +251,18 @@ public:
         const Floats size = V::abs(l);
         const Floats lMin = V::atLeastZero(V::sub(size, bound));
         const Floats lMax = V::add(size, bound);
-        const Floats nf = V::fromSigned(n);
-        const Floats pairs = V::mul(V::fromSigned(V::sub(n, V::words(1))), nf);
         const Floats kappaS2 = V::mul(kappa_, V::mul(sf, sf));
         const Floats g = V::mul(kappaS2, V::mul(df, df));
-        const Floats xLow = V::add(V::mul(V::mul(lMin, lMin), pairs), g);
-        const Floats xHigh = V::add(V::mul(V::mul(lMax, lMax), pairs), g);
-        const Floats y = V::mul(kappaS2, V::mul(nf, V::fromUnsigned(dr.r)));
+        const Floats xLow = V::add(V::mul(V::mul(lMin, lMin), c.pairs), g);
+        const Floats xHigh = V::add(V::mul(V::mul(lMax, lMax), c.pairs), g);
+        const Floats y = V::mul(kappaS2, V::mul(c.nf, V::fromUnsigned(dr.r)));
         Verdict<V> v = formulaVerdict<V>(kPositive_, xLow, xHigh, y);
         v.high = V::select(signDecides, V::all(!kPositive_), v.high);
         v.unsure = V::select(signDecides, V::all(false), V::either(v.unsure, V::butNot(V::all(true), signKnown)));
         return v;
     }
+
+    Verdict<V> decide(Words n, Words S, Words Q, Words p) const { return decide(counts(n), S, Q, p); }
 
 private:
     bool kPositive_;

@@ -57,6 +57,34 @@ struct Avx2FloatLanes {
         const __m256i lane = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
         return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(b)), lane), lane);
     }
+
+    // ---- Sweep support: bytes, column rows, running sums -----------------
+    static Words loadBytes(const uint8_t* p) {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    // The low byte of each word; requires words below 256.
+    static void storeBytes(uint8_t* p, Words v) {
+        const __m128i words16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words16, words16));
+    }
+    static Words loadColumns(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void storeColumns(uint32_t* p, Words v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    // Inclusive running sum of the lanes plus *carry (every lane the same),
+    // modulo 2^32; *carry becomes the last lane, in every lane.
+    static Words runningSum(Words step, Words* carry) {
+        step = _mm256_add_epi32(step, _mm256_slli_si256(step, 4));  // within each half
+        step = _mm256_add_epi32(step, _mm256_slli_si256(step, 8));
+        const __m256i lowTotal = _mm256_shuffle_epi32(step, 0xFF);  // lane 3 (and 7) of each half
+        step = _mm256_add_epi32(step, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+        const __m256i sums = _mm256_add_epi32(step, *carry);
+        *carry = _mm256_permutevar8x32_epi32(sums, _mm256_set1_epi32(7));
+        return sums;
+    }
+    static Words max(Words a, Words b) { return _mm256_max_epi32(a, b); }
+    static Mask equal(Words a, Words b) { return _mm256_cmpeq_epi32(a, b); }
+    static Words laneIndex() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    static Words shiftRight(Words v, int32_t bits) { return _mm256_srli_epi32(v, bits); }
+    static Words bitAnd(Words a, Words b) { return _mm256_and_si256(a, b); }
 };
 
 }  // inline namespace LOCALTHRESH_KERNEL_TAG

@@ -51,6 +51,35 @@ struct Avx512FloatLanes {
     static Mask select(Mask m, Mask ifSet, Mask ifClear) { return Mask((m & ifSet) | (~m & ifClear)); }
     static uint32_t bits(Mask m) { return m; }
     static Mask fromBits(uint32_t b) { return Mask(b); }
+
+    // ---- Sweep support: bytes, column rows, running sums -----------------
+    static Words loadBytes(const uint8_t* p) {
+        return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    // The low byte of each word; requires words below 256.
+    static void storeBytes(uint8_t* p, Words v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_cvtepi32_epi8(v));
+    }
+    static Words loadColumns(const uint32_t* p) { return _mm512_loadu_si512(p); }
+    static void storeColumns(uint32_t* p, Words v) { _mm512_storeu_si512(p, v); }
+    // Inclusive running sum of the lanes plus *carry (every lane the same),
+    // modulo 2^32; *carry becomes the last lane, in every lane. Each step
+    // adds the lanes k below (alignr with zeros shifts the lanes up by k).
+    static Words runningSum(Words step, Words* carry) {
+        const __m512i zero = _mm512_setzero_si512();
+        step = _mm512_add_epi32(step, _mm512_alignr_epi32(step, zero, 15));
+        step = _mm512_add_epi32(step, _mm512_alignr_epi32(step, zero, 14));
+        step = _mm512_add_epi32(step, _mm512_alignr_epi32(step, zero, 12));
+        step = _mm512_add_epi32(step, _mm512_alignr_epi32(step, zero, 8));
+        const __m512i sums = _mm512_add_epi32(step, *carry);
+        *carry = _mm512_permutexvar_epi32(_mm512_set1_epi32(15), sums);
+        return sums;
+    }
+    static Words max(Words a, Words b) { return _mm512_max_epi32(a, b); }
+    static Mask equal(Words a, Words b) { return _mm512_cmpeq_epi32_mask(a, b); }
+    static Words laneIndex() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+    static Words shiftRight(Words v, int32_t bits) { return _mm512_srli_epi32(v, unsigned(bits)); }
+    static Words bitAnd(Words a, Words b) { return _mm512_and_si512(a, b); }
 };
 
 }  // inline namespace LOCALTHRESH_KERNEL_TAG

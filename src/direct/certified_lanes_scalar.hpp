@@ -52,6 +52,21 @@ struct ScalarFloatLanes {
     // Bit i set where lane i is set.
     static uint32_t bits(Mask m) { return m ? 1u : 0u; }
     static Mask fromBits(uint32_t b) { return (b & 1u) != 0; }
+
+    // ---- Sweep support: bytes, column rows, running sums -----------------
+    static Words loadBytes(const uint8_t* p) { return *p; }
+    // The low byte of each word; requires words below 256.
+    static void storeBytes(uint8_t* p, Words v) { *p = uint8_t(v); }
+    static Words loadColumns(const uint32_t* p) { return int32_t(*p); }
+    static void storeColumns(uint32_t* p, Words v) { *p = uint32_t(v); }
+    // Inclusive running sum of the lanes plus *carry (every lane the same),
+    // modulo 2^32; *carry becomes the last lane, in every lane.
+    static Words runningSum(Words step, Words* carry) { return *carry = add(step, *carry); }
+    static Words max(Words a, Words b) { return a > b ? a : b; }
+    static Mask equal(Words a, Words b) { return a == b; }
+    static Words laneIndex() { return 0; }
+    static Words shiftRight(Words v, int32_t bits) { return int32_t(uint32_t(v) >> bits); }
+    static Words bitAnd(Words a, Words b) { return a & b; }
 };
 
 }  // inline namespace LOCALTHRESH_KERNEL_TAG

@@ -1,14 +1,15 @@
 // Direct kernel dispatch: the call's geometry and factors once, then the
 // instruction-set target once per call (frame/dispatch.hpp) within the
 // vector kernels' neighbourhood bound.
+#include "direct/certified_kernels.hpp"
 #include "direct/direct_kernels.hpp"
 #include "direct/target_kernels.hpp"
 #include "frame/dispatch.hpp"
 
 namespace {
 
-// No direct kernel is built for AVX-512: a call asking for it runs AVX2,
-// and that is the target recorded.
+// The exact kernels. No exact direct kernel is built for AVX-512: a call
+// asking for it runs AVX2, and that is the target recorded.
 constexpr localThreshFamily<localThreshDirectKernels> family = {
     &localThresh_scalarDirectKernels,
 #if defined(LOCALTHRESH_HAVE_AVX2)
@@ -19,7 +20,39 @@ constexpr localThreshFamily<localThreshDirectKernels> family = {
     nullptr,
 };
 
+// Where the certified decision covers the call (its parameters and
+// neighbourhoods, certified_decision.hpp), the vector targets run it: the
+// same bytes, most pixels decided in float lanes. With AVX2's eight lanes
+// Sauvola's longer float test does not pay (measured slower than the exact
+// four double lanes), so AVX2 keeps the exact sweep there.
+constexpr const localThreshDirectKernels* certifiedAvx512 =
+#if defined(LOCALTHRESH_HAVE_AVX512)
+    &localThresh_avx512CertifiedKernels;
+#else
+    nullptr;
+#endif
+
+constexpr localThreshFamily<localThreshDirectKernels> certifiedNiblack = {
+    &localThresh_scalarDirectKernels,
+#if defined(LOCALTHRESH_HAVE_AVX2)
+    &localThresh_avx2CertifiedKernels,
+#else
+    nullptr,
+#endif
+    certifiedAvx512,
+};
+
+constexpr localThreshFamily<localThreshDirectKernels> certifiedSauvola = {
+    family.scalar,
+    family.avx2,
+    certifiedAvx512,
+};
+
 const localThreshDirectKernels& kernelsFor(const localThreshDirectCall& call) {
+    if (localThresh_certifiedCovers(call)) {
+        return localThresh_dispatch(call.params->mode == xip_localThreshModeSauvola ? certifiedSauvola
+                                                                                   : certifiedNiblack);
+    }
     return localThresh_dispatch(family, localThresh_vectorDirectFits(call.geometry));
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "direct/certified_decision.hpp"
 #include "direct/direct_helpers.hpp"
 #include "localthresh.h"
 #include "support/forced_target.hpp"
@@ -33,8 +34,9 @@ int32_t effective(int32_t requested, int32_t available) {
 }
 
 // The target a call forced onto `forced` must report: scalar stays scalar;
-// a vector target runs its own kernel (AVX-512 machines run the AVX2 one)
-// unless the neighbourhood is too large for it.
+// a vector target runs its own kernel (AVX-512 runs the AVX2 one where the
+// certified decision does not cover the call) unless the neighbourhood is
+// too large for it.
 lt_test::Target expectedTarget(lt_test::Target forced, const localThreshParams& p,
                                  int32_t width, int32_t height) {
     if (forced == lt_test::Target::scalar) {
@@ -42,6 +44,10 @@ lt_test::Target expectedTarget(lt_test::Target forced, const localThreshParams& 
     }
     const int64_t n = int64_t(effective(p.windowSize.width, width)) *
                       effective(p.windowSize.height, height);
+    // The certified kernels have an AVX-512 build; the exact ones do not.
+    if (forced == lt_test::Target::avx512 && localThresh_certified::covers(p.mode, p.k, p.minOffset, n)) {
+        return forced;
+    }
     return n <= largestVectorNeighbourhood ? lt_test::Target::avx2 : lt_test::Target::scalar;
 }
 
@@ -244,5 +250,86 @@ INSTANTIATE_TEST_SUITE_P(Widths, VectorBound,
                          [](const testing::TestParamInfo<int64_t>& info) {
                              return "width_" + std::to_string(info.param);
                          });
+
+// The certified kernels at their bound: one row whose neighbourhoods hold
+// the whole row, 66,051 pixels (the largest the certified decision covers,
+// decided in float lanes) and two more (the exact kernels), binary content
+// for the largest sums, both modes, masked and not.
+class CertifiedBound : public testing::TestWithParam<int32_t> {};
+
+TEST_P(CertifiedBound, EveryTargetGivesTheScalarBytes) {
+    const int32_t width = GetParam();
+    Rng rng{uint64_t(width) + 1};
+    Case c{Plane<uint8_t>(ximg_rect{0, 0, width, 1}), Plane<uint8_t>(ximg_rect{0, 0, width, 1}),
+           lt_direct::params(0, std::numeric_limits<int32_t>::max(), 1, 0.2, 10), false, 0, false};
+    lt_test::fill(c.source, lt_test::Content::binary, rng);
+    lt_test::fillMask(c.mask, 0.97, rng);
+    for (const uint32_t mode : {0u, 1u}) {
+        for (const bool masked : {false, true}) {
+            c.params.mode = mode;
+            c.masked = masked;
+            expectEveryTargetAlike(c, "width " + std::to_string(width) + " mode " + std::to_string(mode) +
+                                          (masked ? " masked" : ""));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, CertifiedBound,
+                         testing::Values(int32_t(localThresh_certified::largestNeighbourhood),
+                                         int32_t(localThresh_certified::largestNeighbourhood) + 2),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             return "width_" + std::to_string(info.param);
+                         });
+
+// Pages built so that the certified kernels' float lanes meet neighbourhoods
+// on and inside their margin, which they must hand to the exact steps: a
+// flat background with isolated single outliers, where Niblack's formula
+// ties at k = +-1/sqrt(n) (n = 225 in a 15 x 15 window: k = 1/15, which
+// kk rounds, so the pixels sit within a few ulps of their threshold) and
+// its offset test at minOffset = |k| |p - a| / sqrt(n); Sauvola on the same
+// pages at k near the tie of the flat neighbours. Every target must give
+// the scalar bytes.
+TEST(DirectTargets, PagesOnTheCertifiedMarginGiveTheScalarBytes) {
+    Rng rng(77);
+    for (int32_t round = 0; round < 12; ++round) {
+        const int32_t width = uniformInt(rng, 40, 90), height = uniformInt(rng, 20, 40);
+        Case c{Plane<uint8_t>(ximg_rect{0, 0, width, height}), Plane<uint8_t>(ximg_rect{0, 0, width, height}),
+               lt_direct::params(0, 15, 15, 1.0 / 15, 0), false, 0, false};
+        const int32_t a = uniformInt(rng, 20, 235);
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                c.source.at(x, y) = uint8_t(a);
+            }
+        }
+        // Outliers 16 apart: every 15 x 15 neighbourhood holds at most one.
+        const int32_t offset = uniformInt(rng, 5, 20) * (round % 2 ? 1 : -1);
+        for (int32_t y = uniformInt(rng, 0, 15); y < height; y += 16) {
+            for (int32_t x = uniformInt(rng, 0, 15); x < width; x += 16) {
+                c.source.at(x, y) = uint8_t(a + offset);
+            }
+        }
+        lt_test::fillMask(c.mask, 1.0, rng);
+        const double tie = 1.0 / 15;
+        for (const double k : {tie, -tie, tie * (1 + 0x1p-22), tie * (1 - 0x1p-22), 0.5, -0.5}) {
+            for (const int32_t minOffset : {0, int32_t(std::lround(std::fabs(k) * std::abs(offset) / 15)), 10}) {
+                for (const bool masked : {false, true}) {
+                    c.params.mode = 0;
+                    c.params.k = k;
+                    c.params.minOffset = minOffset;
+                    c.masked = masked;
+                    expectEveryTargetAlike(c, "round " + std::to_string(round) + " k " + std::to_string(k) +
+                                                  " minOffset " + std::to_string(minOffset));
+                }
+            }
+            c.params.mode = 1;
+            c.params.k = k;
+            c.masked = false;
+            expectEveryTargetAlike(c, "round " + std::to_string(round) + " Sauvola k " + std::to_string(k));
+        }
+        if (testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
 
 }  // namespace

@@ -1,0 +1,66 @@
+// What a certified direct sweep is handed: plain pointers, strides and
+// numbers only (as vector_call.hpp, for the same reason: the vector units
+// include no scalar header).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The exact decision of one pixel from its exact statistics (n pixels or
+// included pixels, sum S, square sum Q, the pixel p), true: high. Defined
+// in a scalar unit; the sweeps call it for the few lanes the float lanes
+// leave unsure.
+using localThreshExactDecision = bool (*)(const void* factors, int32_t n, int32_t S, uint32_t Q,
+                                          int32_t p);
+
+// One certified sweep over rows first .. first + count - 1 of a view.
+//
+// The column rows are indexed by column c from -(rx + 1) to
+// W + rx + lanes - 1: the pointers point at column 0 of zero-filled blocks
+// of localThresh_certifiedColumnCount(W, rx) elements, of which only columns
+// 0 .. W - 1 are ever written. Square sums are kept modulo 2^32, which is
+// exact for every neighbourhood the certified decision covers.
+struct localThreshCertifiedCall {
+    const uint8_t* source;
+    std::ptrdiff_t sourceStride;
+    const uint8_t* mask;  // null: unmasked
+    std::ptrdiff_t maskStride;
+    uint8_t* destination;
+    std::ptrdiff_t destinationStride;
+    int32_t width;
+    int32_t height;
+    int32_t rx;  // half the effective window width
+    int32_t ry;  // half the effective window height
+    int32_t first;  // the strip's rows
+    int32_t count;
+    uint32_t mode;
+    double k;
+    double kk;  // as in localThreshDirectFactors
+    int32_t minOffset;
+    uint8_t highValue;
+    uint8_t lowValue;
+    uint8_t maskedOutValue;
+    uint32_t* columnSums;
+    uint32_t* columnSquareSums;
+    uint32_t* columnCounts;  // included pixels of each column; masked only
+    const uint8_t* zeroRow;  // W zero bytes: an absent source or mask row
+    localThreshExactDecision exact;
+    const void* exactFactors;
+};
+
+// Elements of each column row: the W columns, rx + 1 on the left and
+// rx + 16 on the right (a group of 16 pixels reaches 15 past the last).
+constexpr uint64_t localThresh_certifiedColumnCount(int32_t width, int32_t rx) {
+    return uint64_t(width) + 2 * uint64_t(rx) + 17;
+}
+
+#if defined(LOCALTHRESH_HAVE_AVX2)
+// Binarizes the call's rows with the certified decision in eight float
+// lanes, unsure lanes by call.exact. Requires the certified decision to
+// cover the call (certified_decision.hpp, localThresh_certified::covers).
+void localThresh_avx2CertifiedSweep(const localThreshCertifiedCall& call);
+#endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+// The same in sixteen lanes.
+void localThresh_avx512CertifiedSweep(const localThreshCertifiedCall& call);
+#endif

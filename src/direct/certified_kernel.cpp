@@ -1,0 +1,102 @@
+// The scalar side of the certified direct kernels: the range test, the
+// exact decision of unsure lanes, scratch and the sweep's record.
+#include <cassert>
+#include <span>
+
+#include "direct/certified_call.hpp"
+#include "direct/certified_decision.hpp"
+#include "direct/certified_kernels.hpp"
+#include "direct/direct_scratch.hpp"
+
+namespace {
+
+// What the exact decision of an unsure lane needs.
+struct ExactFactors {
+    uint32_t mode;
+    localThreshDirectFactors factors;
+};
+
+bool exactHigh(const void* context, int32_t n, int32_t S, uint32_t Q, int32_t p) {
+    const ExactFactors& e = *static_cast<const ExactFactors*>(context);
+    const localThreshDirectStats stats{n, S, Q, int64_t(n) * p - S};
+    return localThresh_directHigh(e.mode, stats, e.factors);
+}
+
+using CertifiedSweep = void (*)(const localThreshCertifiedCall& call);
+
+// Runs sweep over the call's rows first .. first + count - 1 with scratch of
+// its own: column sums, square sums, (masked) counts, each
+// localThresh_certifiedColumnCount elements x uint32, then a zero row of W
+// bytes: about 12 bytes per column, 16 with a mask.
+int32_t runSweep(CertifiedSweep sweep, const localThreshDirectCall& call, int32_t first, int32_t count) {
+    const localThreshDirectGeometry& g = call.geometry;
+    assert(call.source->width == call.destination->width && call.source->height == call.destination->height);
+    assert(localThresh_certifiedCovers(call));
+    const uint64_t columnBytes = localThresh_certifiedColumnCount(g.width, g.rx) * sizeof(uint32_t);
+    const uint64_t width = uint64_t(g.width);
+    const uint64_t plain[] = {columnBytes, columnBytes, width};
+    const uint64_t masked[] = {columnBytes, columnBytes, columnBytes, width};
+    const std::span<const uint64_t> byteCounts =
+        call.mask != nullptr ? std::span<const uint64_t>(masked) : std::span<const uint64_t>(plain);
+
+    localThreshScratch scratch;
+    int32_t status = localThresh_allocateScratch(&scratch, byteCounts);
+    if (status >= 0) {
+        const ExactFactors exact{call.params->mode, call.factors};
+        const int32_t left = g.rx + 1;  // column 0 within each column row
+        localThreshCertifiedCall c{};
+        c.source = static_cast<const uint8_t*>(call.source->pixels);
+        c.sourceStride = call.source->stride;
+        c.mask = call.mask != nullptr ? static_cast<const uint8_t*>(call.mask->pixels) : nullptr;
+        c.maskStride = call.mask != nullptr ? call.mask->stride : 0;
+        c.destination = static_cast<uint8_t*>(call.destination->pixels);
+        c.destinationStride = call.destination->stride;
+        c.width = g.width;
+        c.height = g.height;
+        c.rx = g.rx;
+        c.ry = g.ry;
+        c.first = first;
+        c.count = count;
+        c.mode = call.params->mode;
+        c.k = call.factors.k;
+        c.kk = call.factors.kk;
+        c.minOffset = call.factors.minOffset;
+        c.highValue = call.params->highValue;
+        c.lowValue = call.params->lowValue;
+        c.maskedOutValue = call.params->maskedOutValue;
+        c.columnSums = static_cast<uint32_t*>(scratch.blocks[0]) + left;
+        c.columnSquareSums = static_cast<uint32_t*>(scratch.blocks[1]) + left;
+        c.columnCounts = call.mask != nullptr ? static_cast<uint32_t*>(scratch.blocks[2]) + left : nullptr;
+        c.zeroRow = static_cast<const uint8_t*>(scratch.blocks[byteCounts.size() - 1]);
+        c.exact = exactHigh;
+        c.exactFactors = &exact;
+        sweep(c);
+    }
+    return localThresh_releaseScratch(&scratch, &status);
+}
+
+#if defined(LOCALTHRESH_HAVE_AVX2)
+int32_t avx2Kernel(const localThreshDirectCall& call) {
+    return runSweep(localThresh_avx2CertifiedSweep, call, 0, call.geometry.height);
+}
+#endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+int32_t avx512Kernel(const localThreshDirectCall& call) {
+    return runSweep(localThresh_avx512CertifiedSweep, call, 0, call.geometry.height);
+}
+#endif
+
+}  // namespace
+
+bool localThresh_certifiedCovers(const localThreshDirectCall& call) {
+    const localThreshDirectGeometry& g = call.geometry;
+    const int64_t largest = (2 * int64_t(g.rx) + 1) * (2 * int64_t(g.ry) + 1);
+    return localThresh_certified::covers(call.params->mode, call.factors.k, call.factors.minOffset, largest);
+}
+
+#if defined(LOCALTHRESH_HAVE_AVX2)
+const localThreshDirectKernels localThresh_avx2CertifiedKernels = {avx2Kernel, avx2Kernel};
+#endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+const localThreshDirectKernels localThresh_avx512CertifiedKernels = {avx512Kernel, avx512Kernel};
+#endif

@@ -1,0 +1,19 @@
+// The certified direct kernels: the certified sweeps (certified_call.hpp)
+// behind the direct kernels' contract, for the calls the certified decision
+// covers. The dispatch (dispatch.cpp) picks them where they are proven.
+#pragma once
+
+#include <cstdint>
+
+#include "direct/target_kernels.hpp"
+
+// Whether the certified decision covers the call: its mode, k and minOffset,
+// and its largest neighbourhood (certified_decision.hpp states the range).
+bool localThresh_certifiedCovers(const localThreshDirectCall& call);
+
+#if defined(LOCALTHRESH_HAVE_AVX2)
+extern const localThreshDirectKernels localThresh_avx2CertifiedKernels;
+#endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+extern const localThreshDirectKernels localThresh_avx512CertifiedKernels;
+#endif

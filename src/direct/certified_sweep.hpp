@@ -1,0 +1,233 @@
+// The certified direct sweep, once over a float lanes type V: each row
+// first updates every column (entering row added, leaving row subtracted),
+// then slides the window along the row V::count pixels per step, the
+// window sums of V::count neighbours being a running sum of (column
+// entering - column leaving). Integer sums are exact in any order, so the
+// statistics are the scalar kernels'; the decision is certified_decision.hpp,
+// with the exact decision for unsure lanes, so the bytes are the scalar
+// kernels' too.
+//
+// A strip (call.first, call.count) seeds its columns from the rows above
+// it, the ones the rows before it would have left there, so that every split
+// of a view into strips writes the same bytes.
+#pragma once
+
+#include <cstring>
+#include <type_traits>
+
+#include "direct/certified_call.hpp"
+#include "direct/certified_decision.hpp"
+#include "frame/kernel_target.hpp"
+
+namespace localThresh_certified {
+inline namespace LOCALTHRESH_KERNEL_TAG {
+
+template <class V, class Decision, bool Masked>
+class CertifiedSweep {
+public:
+    using Words = typename V::Words;
+    using Mask = typename V::Mask;
+    using Counts = typename Decision::Counts;
+
+    CertifiedSweep(const localThreshCertifiedCall& call, const Decision& decision)
+        : c_(call), decision_(decision), high_(V::words(call.highValue)), low_(V::words(call.lowValue)),
+          maskedOut_(V::words(call.maskedOutValue)) {}
+
+    void run() {
+        const int32_t lastRow = c_.height - 1;
+        // The columns as the row before the strip leaves them: rows
+        // max(0, first - 1 - ry) .. min(last, first - 1 + ry).
+        const int32_t seedEnd = c_.first - 1 + c_.ry < lastRow ? c_.first - 1 + c_.ry : lastRow;
+        for (int32_t r = c_.first - 1 - c_.ry > 0 ? c_.first - 1 - c_.ry : 0; r <= seedEnd; ++r) {
+            updateColumns(r, -1);
+        }
+        for (int32_t y = c_.first; y < c_.first + c_.count; ++y) {
+            updateColumns(y <= lastRow - c_.ry ? y + c_.ry : -1, y > c_.ry ? y - c_.ry - 1 : -1);
+            const int32_t top = y - c_.ry > 0 ? y - c_.ry : 0;
+            const int32_t bottom = y < lastRow - c_.ry ? y + c_.ry : lastRow;
+            decideRow(y, bottom - top + 1);
+        }
+    }
+
+private:
+    const uint8_t* sourceRow(int32_t y) const {
+        return y >= 0 ? c_.source + std::ptrdiff_t(y) * c_.sourceStride : c_.zeroRow;
+    }
+    const uint8_t* maskRow(int32_t y) const {
+        return y >= 0 ? c_.mask + std::ptrdiff_t(y) * c_.maskStride : c_.zeroRow;
+    }
+
+    // Adds row entering to every column and subtracts row leaving (-1: an
+    // absent row). Contributions are p & mask, counts mask >> 7; the square
+    // difference (in - out)(in + out) is exact modulo 2^32.
+    void updateColumns(int32_t entering, int32_t leaving) {
+        const uint8_t* in = sourceRow(entering);
+        const uint8_t* out = sourceRow(leaving);
+        const uint8_t* inMask = Masked ? maskRow(entering) : nullptr;
+        const uint8_t* outMask = Masked ? maskRow(leaving) : nullptr;
+        int32_t x = 0;
+        for (; x <= c_.width - V::count; x += V::count) {
+            Words a = V::loadBytes(in + x);
+            Words b = V::loadBytes(out + x);
+            if constexpr (Masked) {
+                const Words am = V::loadBytes(inMask + x);
+                const Words bm = V::loadBytes(outMask + x);
+                a = V::bitAnd(a, am);
+                b = V::bitAnd(b, bm);
+                V::storeColumns(c_.columnCounts + x,
+                                V::add(V::loadColumns(c_.columnCounts + x),
+                                       V::sub(V::shiftRight(am, 7), V::shiftRight(bm, 7))));
+            }
+            const Words difference = V::sub(a, b);
+            V::storeColumns(c_.columnSums + x, V::add(V::loadColumns(c_.columnSums + x), difference));
+            V::storeColumns(c_.columnSquareSums + x,
+                            V::add(V::loadColumns(c_.columnSquareSums + x), V::mul(difference, V::add(a, b))));
+        }
+        for (; x < c_.width; ++x) {
+            uint32_t a = in[x];
+            uint32_t b = out[x];
+            if constexpr (Masked) {
+                a &= inMask[x];
+                b &= outMask[x];
+                c_.columnCounts[x] += (uint32_t(inMask[x]) >> 7) - (uint32_t(outMask[x]) >> 7);
+            }
+            c_.columnSums[x] += a - b;
+            c_.columnSquareSums[x] += a * a - b * b;
+        }
+    }
+
+    // The running state of one row's decisions.
+    struct Row {
+        Words sumCarry;
+        Words squareCarry;
+        Words countCarry;
+        const uint8_t* centre;
+        const uint8_t* centreMask;
+        uint8_t* out;
+    };
+
+    void decideRow(int32_t y, int32_t rows) {
+        const int32_t rx = c_.rx;
+        // The window before pixel 0 spans columns -rx - 1 .. rx - 1.
+        uint32_t sum0 = 0, square0 = 0, count0 = 0;
+        for (int32_t x = 0; x < rx; ++x) {
+            sum0 += c_.columnSums[x];
+            square0 += c_.columnSquareSums[x];
+            if constexpr (Masked) {
+                count0 += c_.columnCounts[x];
+            }
+        }
+        Row row{V::words(int32_t(sum0)), V::words(int32_t(square0)), V::words(int32_t(count0)),
+                sourceRow(y), Masked ? maskRow(y) : nullptr,
+                c_.destination + std::ptrdiff_t(y) * c_.destinationStride};
+        const Words rowsLanes = V::words(rows);
+        const Counts middle = decision_.counts(V::words((2 * rx + 1) * rows));
+        const int32_t middleBegin = rx, middleEnd = c_.width - V::count - rx;  // whole windows
+        int32_t x = 0;
+        for (; x <= c_.width - V::count; x += V::count) {
+            const Pixels at{row.centre + x, Masked ? row.centreMask + x : nullptr, row.out + x};
+            if (Masked || (x >= middleBegin && x <= middleEnd)) {
+                decideGroup(row, x, at, middle, V::all(true));
+            } else {
+                decideGroup(row, x, at, decision_.counts(V::mul(columnCounts(x), rowsLanes)), V::all(true));
+            }
+        }
+        if (x < c_.width) {
+            // The last pixels: bytes copied in and out of a full group's
+            // room; lanes past the row decide on zero columns and are dropped.
+            const int32_t left = c_.width - x;
+            uint8_t centre[V::count] = {}, centreMask[V::count] = {}, out[V::count];
+            std::memcpy(centre, row.centre + x, std::size_t(left));
+            if constexpr (Masked) {
+                std::memcpy(centreMask, row.centreMask + x, std::size_t(left));
+            }
+            decideGroup(row, x, Pixels{centre, centreMask, out},
+                        Masked ? middle : decision_.counts(V::mul(columnCounts(x), rowsLanes)),
+                        V::less(V::laneIndex(), V::words(left)));
+            std::memcpy(row.out + x, out, std::size_t(left));
+        }
+    }
+
+    // The clipped column counts of the pixels from x: 2rx + 1 less the
+    // columns beyond either edge.
+    Words columnCounts(int32_t x) const {
+        const Words xs = V::add(V::words(x), V::laneIndex());
+        const Words zero = V::words(0);
+        const Words leftClip = V::max(V::sub(V::words(c_.rx), xs), zero);
+        const Words rightClip = V::max(V::sub(xs, V::words(c_.width - 1 - c_.rx)), zero);
+        return V::sub(V::sub(V::words(2 * c_.rx + 1), leftClip), rightClip);
+    }
+
+    // Where the V::count pixels of a group are read and written.
+    struct Pixels {
+        const uint8_t* centre;
+        const uint8_t* centreMask;
+        uint8_t* out;
+    };
+
+    // Decides the V::count pixels from x with pixel counts c (unused when
+    // masked: the included counts come from the running count); wanted:
+    // the lanes in the row.
+    void decideGroup(Row& row, int32_t x, const Pixels& at, const Counts& c, Mask wanted) const {
+        const int32_t enter = x + c_.rx;
+        const int32_t leave = x - c_.rx - 1;
+        const Words S = V::runningSum(
+            V::sub(V::loadColumns(c_.columnSums + enter), V::loadColumns(c_.columnSums + leave)), &row.sumCarry);
+        const Words Q = V::runningSum(V::sub(V::loadColumns(c_.columnSquareSums + enter),
+                                             V::loadColumns(c_.columnSquareSums + leave)),
+                                      &row.squareCarry);
+        Mask decided = wanted;
+        Mask included = V::all(true);
+        Mask alone = V::all(false);
+        Counts counts = c;
+        if constexpr (Masked) {
+            const Words n = V::runningSum(
+                V::sub(V::loadColumns(c_.columnCounts + enter), V::loadColumns(c_.columnCounts + leave)),
+                &row.countCarry);
+            counts = decision_.counts(n);
+            included = V::equal(V::loadBytes(at.centreMask), V::words(255));
+            alone = V::less(n, V::words(2));
+            decided = V::butNot(V::both(wanted, included), alone);
+        }
+        const Words p = V::loadBytes(at.centre);
+        const Mask high = resolve<V>(decision_.decide(counts, S, Q, p), decided, counts.n, S, Q, p,
+                                     [this](int32_t ln, int32_t ls, uint32_t lq, int32_t lp) {
+                                         return c_.exact(c_.exactFactors, ln, ls, lq, lp);
+                                     });
+        Words bytes = V::select(high, high_, low_);
+        if constexpr (Masked) {
+            bytes = V::select(alone, low_, bytes);
+            bytes = V::select(included, bytes, maskedOut_);
+        }
+        V::storeBytes(at.out, bytes);
+    }
+
+    const localThreshCertifiedCall& c_;
+    const Decision decision_;
+    const Words high_;
+    const Words low_;
+    const Words maskedOut_;
+};
+
+// The sweep of the call's mode, mask and offset test.
+template <class V>
+void certifiedSweep(const localThreshCertifiedCall& call) {
+    auto run = [&](const auto& decision) {
+        using D = std::decay_t<decltype(decision)>;
+        if (call.mask != nullptr) {
+            CertifiedSweep<V, D, true>(call, decision).run();
+        } else {
+            CertifiedSweep<V, D, false>(call, decision).run();
+        }
+    };
+    if (call.mode == 1) {
+        run(Sauvola<V>(call.k, call.kk));
+    } else if (call.minOffset > 0) {
+        run(Niblack<V, true>(call.k, call.kk, call.minOffset));
+    } else {
+        run(Niblack<V, false>(call.k, call.kk, call.minOffset));
+    }
+}
+
+}  // inline namespace LOCALTHRESH_KERNEL_TAG
+}  // namespace localThresh_certified
