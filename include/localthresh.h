@@ -438,10 +438,14 @@ LOCALTHRESH_API int32_t localthresh_version(void);
  *   constant    mean - C: 7; -255 .. 255.
  *   windowSize  15 x 15 for every method; odd, at least two pixels.
  *   highValue, lowValue, maskedOutValue   255, 0, 0.
- *   threads     1. 0 means the CPUs the process may run on, n > 0 at most n
- *               threads; negative is refused. Today every call runs wholly
- *               on the caller's thread whatever the count; the output never
- *               depends on it.
+ *   threads     1. 0 means the CPUs the process may run on (its affinity
+ *               mask), n > 0 at most n threads (and at most 256); negative
+ *               is refused. Niblack and Sauvola with range 128 cut the rows
+ *               into strips, about four per thread, taken by threads started
+ *               for the call and all ended before it returns; a strip that
+ *               fails fails the call with its status (the destination then
+ *               incomplete). The other methods run on the caller's thread.
+ *               The output never depends on the count.
  */
 typedef struct localthresh_options {
     uint32_t size;

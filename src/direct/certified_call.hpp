@@ -31,8 +31,10 @@ struct localThreshCertifiedCall {
     int32_t height;
     int32_t rx;  // half the effective window width
     int32_t ry;  // half the effective window height
-    int32_t first;  // the strip's rows
+    int32_t first;      // the rows to produce: first .. first + count - 1
     int32_t count;
+    int32_t seedFirst;  // the rows to add to the zeroed columns before them
+    int32_t seedCount;  // (localThresh_seedRows)
     uint32_t mode;
     double k;
     double kk;  // as in localThreshDirectFactors

@@ -24,11 +24,10 @@ bool exactHigh(const void* context, int32_t n, int32_t S, uint32_t Q, int32_t p)
 
 using CertifiedSweep = void (*)(const localThreshCertifiedCall& call);
 
-// Runs sweep over the call's rows first .. first + count - 1 with scratch of
-// its own: column sums, square sums, (masked) counts, each
+// Runs sweep over the call's rows with scratch of its own: column sums, square sums, (masked) counts, each
 // localThresh_certifiedColumnCount elements x uint32, then a zero row of W
 // bytes: about 12 bytes per column, 16 with a mask.
-int32_t runSweep(CertifiedSweep sweep, const localThreshDirectCall& call, int32_t first, int32_t count) {
+int32_t runSweep(CertifiedSweep sweep, const localThreshDirectCall& call) {
     const localThreshDirectGeometry& g = call.geometry;
     assert(call.source->width == call.destination->width && call.source->height == call.destination->height);
     assert(localThresh_certifiedCovers(call));
@@ -55,8 +54,11 @@ int32_t runSweep(CertifiedSweep sweep, const localThreshDirectCall& call, int32_
         c.height = g.height;
         c.rx = g.rx;
         c.ry = g.ry;
-        c.first = first;
-        c.count = count;
+        c.first = call.rows.first;
+        c.count = call.rows.count;
+        const localThreshRowRange seed = localThresh_seedRows(g, call.rows.first);
+        c.seedFirst = seed.first;
+        c.seedCount = seed.count;
         c.mode = call.params->mode;
         c.k = call.factors.k;
         c.kk = call.factors.kk;
@@ -77,12 +79,12 @@ int32_t runSweep(CertifiedSweep sweep, const localThreshDirectCall& call, int32_
 
 #if defined(LOCALTHRESH_HAVE_AVX2)
 int32_t avx2Kernel(const localThreshDirectCall& call) {
-    return runSweep(localThresh_avx2CertifiedSweep, call, 0, call.geometry.height);
+    return runSweep(localThresh_avx2CertifiedSweep, call);
 }
 #endif
 #if defined(LOCALTHRESH_HAVE_AVX512)
 int32_t avx512Kernel(const localThreshDirectCall& call) {
-    return runSweep(localThresh_avx512CertifiedSweep, call, 0, call.geometry.height);
+    return runSweep(localThresh_avx512CertifiedSweep, call);
 }
 #endif
 

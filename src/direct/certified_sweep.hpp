@@ -35,10 +35,7 @@ public:
 
     void run() {
         const int32_t lastRow = c_.height - 1;
-        // The columns as the row before the strip leaves them: rows
-        // max(0, first - 1 - ry) .. min(last, first - 1 + ry).
-        const int32_t seedEnd = c_.first - 1 + c_.ry < lastRow ? c_.first - 1 + c_.ry : lastRow;
-        for (int32_t r = c_.first - 1 - c_.ry > 0 ? c_.first - 1 - c_.ry : 0; r <= seedEnd; ++r) {
+        for (int32_t r = c_.seedFirst; r < c_.seedFirst + c_.seedCount; ++r) {
             updateColumns(r, -1);
         }
         for (int32_t y = c_.first; y < c_.first + c_.count; ++y) {

@@ -34,10 +34,9 @@ int32_t boundMask(const ximg_imageConst* mask, const ximg_imageConst** used) {
 
 }  // namespace
 
-extern "C" {
-
-int32_t xip_localThresh_binarizeWindow8(const ximg_windowConst* source, const ximg_windowConst* mask,
-                                        const localThreshParams* params, ximg_window* destination) {
+int32_t localThresh_binarizeWindow8Threaded(const ximg_windowConst* source, const ximg_windowConst* mask,
+                                            const localThreshParams* params, ximg_window* destination,
+                                            int32_t threads) {
     if (!localThresh_allGiven(source, params, destination)) {
         return xip_localThresh_errUnbound;
     }
@@ -66,9 +65,15 @@ int32_t xip_localThresh_binarizeWindow8(const ximg_windowConst* source, const xi
     if (!cut.ready) {
         return cut.status;
     }
-    return mask != nullptr
-               ? localThresh_directMaskedKernel(&sourceCut, &maskCut, params, &destinationCut)
-               : localThresh_directKernel(&sourceCut, params, &destinationCut);
+    return localThresh_directKernelThreaded(&sourceCut, mask != nullptr ? &maskCut : nullptr, params,
+                                            &destinationCut, threads);
+}
+
+extern "C" {
+
+int32_t xip_localThresh_binarizeWindow8(const ximg_windowConst* source, const ximg_windowConst* mask,
+                                        const localThreshParams* params, ximg_window* destination) {
+    return localThresh_binarizeWindow8Threaded(source, mask, params, destination, 1);
 }
 
 int32_t xip_localThresh_binarizeImage8(const ximg_imageConst* source, const ximg_imageConst* mask,

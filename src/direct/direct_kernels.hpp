@@ -54,3 +54,25 @@ inline int64_t localThresh_includedCount(uint64_t maskByteSum) {
     constexpr uint64_t inverseOf255 = 0xFEFEFEFEFEFEFEFFull;  // 255 * this == 1 mod 2^64
     return static_cast<int64_t>(maskByteSum * inverseOf255);
 }
+
+/*
+ * localThresh_directKernel (mask null) or localThresh_directMaskedKernel on
+ * up to `threads` threads: the rows cut into strips
+ * (frame/strip_runner.hpp), each produced by the call's kernel with scratch
+ * of its own and seeded from the rows above it, so that the bytes are those
+ * of one thread for every thread count and split. The target is chosen and
+ * recorded once, on the calling thread. Requires what those kernels require
+ * and threads >= 1. Returns 0, or the status of the failing strip of lowest
+ * index (the destination is then incomplete); every thread has ended.
+ */
+int32_t localThresh_directKernelThreaded(const ximg_windowConst* source, const ximg_windowConst* mask,
+                                         const localThreshParams* params, const ximg_window* destination,
+                                         int32_t threads);
+
+/*
+ * xip_localThresh_binarizeWindow8, its tests in its order, with the kernel
+ * on up to `threads` threads (>= 1; localThresh_directKernelThreaded).
+ */
+int32_t localThresh_binarizeWindow8Threaded(const ximg_windowConst* source, const ximg_windowConst* mask,
+                                            const localThreshParams* params, ximg_window* destination,
+                                            int32_t threads);

@@ -21,6 +21,23 @@ struct localThreshDirectGeometry {
     int32_t ry;      // half the effective window height
 };
 
+// Rows first .. first + count - 1 of a view: the strip a kernel produces.
+struct localThreshRowRange {
+    int32_t first;
+    int32_t count;
+};
+
+// The rows a strip starting at row `first` adds to its zeroed columns before
+// its first row: those the row before it leaves in the vertical range,
+// max(0, first - 1 - ry) .. min(H - 1, first - 1 + ry), which for first 0
+// are the pre-load rows 0 .. ry - 1. Integer column sums are exact, so a
+// strip seeded so decides every row as a sweep from row 0 does.
+inline localThreshRowRange localThresh_seedRows(const localThreshDirectGeometry& g, int32_t first) {
+    const int64_t from = std::max<int64_t>(0, int64_t(first) - 1 - g.ry);
+    const int64_t to = std::min<int64_t>(g.height - 1, int64_t(first) - 1 + g.ry);
+    return localThreshRowRange{int32_t(from), int32_t(std::max<int64_t>(0, to - from + 1))};
+}
+
 inline localThreshDirectGeometry localThresh_directGeometry(const ximg_windowConst& source,
                                                             const localThreshParams& params) {
     const int32_t w = localThresh_effectiveWindowSize(params.windowSize.width, source.width);
@@ -30,11 +47,13 @@ inline localThreshDirectGeometry localThresh_directGeometry(const ximg_windowCon
 }
 
 /*
- * Produces destination rows 0 .. H - 1, each from column 0 to W - 1, and
- * writes each destination pixel exactly once with window.decide(x, n).
+ * Produces destination rows rows.first .. rows.first + rows.count - 1, each
+ * from column 0 to W - 1, and writes each of their pixels exactly once with
+ * window.decide(x, n); the bytes of a row do not depend on the range it is
+ * produced in (localThresh_seedRows).
  *
  * Window must provide:
- *   preloadRow(r)                  add row r to every column (rows 0 .. ry - 1);
+ *   preloadRow(r)                  add row r to every column (the seed rows);
  *   selectRows(y, entering, leaving)  the centre row and the rows that enter
  *                                  and leave the vertical range for row y,
  *                                  -1 for an absent one;
@@ -52,13 +71,15 @@ inline localThreshDirectGeometry localThresh_directGeometry(const ximg_windowCon
  */
 template <class Window>
 void localThresh_directSweep(const localThreshDirectGeometry& g, const ximg_window& destination,
-                             Window& window) {
+                             Window& window, localThreshRowRange rows) {
+    assert(rows.first >= 0 && rows.count >= 0 && rows.count <= g.height - rows.first);
     const int32_t lastRow = g.height - 1;
     const int32_t lastColumn = g.width - 1;
-    for (int32_t r = 0; r < g.ry; ++r) {
+    const localThreshRowRange seed = localThresh_seedRows(g, rows.first);
+    for (int32_t r = seed.first; r < seed.first + seed.count; ++r) {
         window.preloadRow(r);
     }
-    for (int32_t y = 0; y < g.height; ++y) {
+    for (int32_t y = rows.first; y < rows.first + rows.count; ++y) {
         // Compared as y <= lastRow - ry rather than y + ry <= lastRow so that
         // views near 2^31 rows cannot overflow.
         const bool rowEnters = y <= lastRow - g.ry;
@@ -85,4 +106,11 @@ void localThresh_directSweep(const localThreshDirectGeometry& g, const ximg_wind
             out[x] = window.decide(x, int64_t(nCols) * nRows);
         }
     }
+}
+
+// The whole view, rows 0 .. H - 1.
+template <class Window>
+void localThresh_directSweep(const localThreshDirectGeometry& g, const ximg_window& destination,
+                             Window& window) {
+    localThresh_directSweep(g, destination, window, localThreshRowRange{0, g.height});
 }

@@ -1,10 +1,13 @@
 // Direct kernel dispatch: the call's geometry and factors once, then the
 // instruction-set target once per call (frame/dispatch.hpp) within the
 // vector kernels' neighbourhood bound.
+#include <algorithm>
+
 #include "direct/certified_kernels.hpp"
 #include "direct/direct_kernels.hpp"
 #include "direct/target_kernels.hpp"
 #include "frame/dispatch.hpp"
+#include "frame/strip_runner.hpp"
 
 namespace {
 
@@ -62,9 +65,9 @@ localThreshDirectCall localThresh_directCall(const ximg_windowConst* source,
                                              const ximg_windowConst* mask,
                                              const localThreshParams* params,
                                              const ximg_window* destination) {
-    return localThreshDirectCall{source, mask, params, destination,
-                                 localThresh_directGeometry(*source, *params),
-                                 localThresh_directFactors(*params)};
+    const localThreshDirectGeometry geometry = localThresh_directGeometry(*source, *params);
+    return localThreshDirectCall{source, mask, params, destination, geometry,
+                                 localThresh_directFactors(*params), localThreshRowRange{0, geometry.height}};
 }
 
 int32_t localThresh_directKernel(const ximg_windowConst* source, const localThreshParams* params,
@@ -78,4 +81,27 @@ int32_t localThresh_directMaskedKernel(const ximg_windowConst* source, const xim
                                        const ximg_window* destination) {
     const localThreshDirectCall call = localThresh_directCall(source, mask, params, destination);
     return kernelsFor(call).masked(call);
+}
+
+int32_t localThresh_directKernelThreaded(const ximg_windowConst* source, const ximg_windowConst* mask,
+                                         const localThreshParams* params, const ximg_window* destination,
+                                         int32_t threads) {
+    const localThreshDirectCall call = localThresh_directCall(source, mask, params, destination);
+    const localThreshDirectKernels& kernels = kernelsFor(call);
+    const auto kernel = mask != nullptr ? kernels.masked : kernels.plain;
+    // A strip re-adds the 2 ry + 1 rows above it to its columns, about a
+    // third of a row's work each: strips of fewer than ry rows would spend
+    // more on that than on their own rows.
+    const int32_t height = call.geometry.height;
+    const int32_t strips = threads > 1 ? localThresh_stripCount(height, threads, std::max(16, call.geometry.ry))
+                                       : 1;
+    if (strips == 1) {
+        return kernel(call);
+    }
+    auto strip = [&](localThreshStrip s) {
+        localThreshDirectCall part = call;
+        part.rows = localThreshRowRange{s.first, s.count};
+        return kernel(part);
+    };
+    return localThresh_runStripsWith(height, strips, threads, strip);
 }

@@ -228,11 +228,11 @@ public:
           low_(_mm_set1_epi32(call.lowValue)), maskedOut_(_mm_set1_epi32(call.maskedOutValue)) {}
 
     void run() {
-        for (int32_t r = 0; r < c_.ry; ++r) {
+        for (int32_t r = c_.seedFirst; r < c_.seedFirst + c_.seedCount; ++r) {
             updateColumns(r, -1);
         }
         const int32_t lastRow = c_.height - 1;
-        for (int32_t y = 0; y < c_.height; ++y) {
+        for (int32_t y = c_.first; y < c_.first + c_.count; ++y) {
             // As in the scalar traversal: y <= lastRow - ry cannot overflow.
             updateColumns(y <= lastRow - c_.ry ? y + c_.ry : -1, y > c_.ry ? y - c_.ry - 1 : -1);
             const int32_t top = y - c_.ry > 0 ? y - c_.ry : 0;

@@ -144,7 +144,7 @@ int32_t scalarKernel(const localThreshDirectCall& call) {
         const localThreshDirectGeometry geometry = call.geometry;
         const ximg_window destination = *call.destination;
         ColumnWindow<Masked> window(call, scratch);
-        localThresh_directSweep(geometry, destination, window);
+        localThresh_directSweep(geometry, destination, window, call.rows);
     }
     return localThresh_releaseScratch(&scratch, &status);
 }

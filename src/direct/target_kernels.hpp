@@ -22,6 +22,7 @@ struct localThreshDirectCall {
     const ximg_window* destination;
     localThreshDirectGeometry geometry;  // localThresh_directGeometry(*source, *params)
     localThreshDirectFactors factors;    // localThresh_directFactors(*params)
+    localThreshRowRange rows;            // the destination rows to produce: all, or a strip
 };
 
 // The call record of the views and record given.

@@ -48,6 +48,11 @@ int32_t localThresh_vectorDirectKernel(localThreshDirectVectorSweep sweep,
         v.height = geometry.height;
         v.rx = geometry.rx;
         v.ry = geometry.ry;
+        v.first = call.rows.first;
+        v.count = call.rows.count;
+        const localThreshRowRange seed = localThresh_seedRows(geometry, call.rows.first);
+        v.seedFirst = seed.first;
+        v.seedCount = seed.count;
         v.mode = params.mode;
         v.k = call.factors.k;
         v.kk = call.factors.kk;

@@ -1,7 +1,9 @@
 // The method entry: any formula, on the direct road.
+#include "direct/direct_kernels.hpp"
 #include "direct/mask_values.hpp"
 #include "frame/argument_checks.hpp"
 #include "frame/intersect_windows.hpp"
+#include "frame/strip_runner.hpp"
 #include "methods/formula_kernel.hpp"
 #include "methods/options_validation.hpp"
 
@@ -25,7 +27,8 @@ int32_t localthresh_binarizeWindow(const ximg_windowConst* source, const ximg_wi
     if (localThresh_methods::decidedByDirectKernels(*options)) {
         // The same tests again, with the same outcome, then the same kernels.
         const localThreshParams params = localThresh_methods::directParams(*options);
-        return xip_localThresh_binarizeWindow8(source, mask, &params, destination);
+        return localThresh_binarizeWindow8Threaded(source, mask, &params, destination,
+                                                   localThresh_threadsFor(options->threads));
     }
     if (mask != nullptr) {
         status = localThresh_testMaskValues(*mask);
