@@ -5,6 +5,15 @@
 // LOCALTHRESH_KERNEL_TARGET_AVX512 (frame/kernel_target.hpp).
 #pragma once
 
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's own AVX-512 intrinsics start from a deliberately undefined vector
+// (__Y = __Y), which -Wmaybe-uninitialized (or, once inlined where it can
+// see it, -Wuninitialized) reports: in every unit that includes this
+// header, which is compiled for AVX-512 alone.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
 #include <immintrin.h>
 
 #include <cstdint>
