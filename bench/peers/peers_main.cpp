@@ -22,6 +22,7 @@
 #include "interleaved_timing.hpp"
 #include "kernel_target_option.hpp"
 #include "peer_methods.hpp"
+#include "threaded_methods.hpp"
 #include "window_paths.hpp"
 
 namespace {
@@ -75,7 +76,7 @@ std::string machine() {
     const std::time_t now = std::time(nullptr);
     std::strftime(date, sizeof date, "%Y-%m-%d", std::gmtime(&now));
     return model + ", " + std::to_string(std::thread::hardware_concurrency()) +
-           " logical CPUs (one used), " + date;
+           " logical CPUs (one used but by the threaded rows), " + date;
 }
 
 const WindowPath thresholdPaths[] = {
@@ -116,6 +117,7 @@ FiguresByWindow compareWithPeers(const Options& options, const BenchPage& page,
                                  WindowPathBuffers& buffers, OpenCvPeer& opencv,
                                  LeptonicaPeer& leptonica) {
     std::vector<uint8_t> copy(page.source.size());
+    std::vector<uint8_t> threadedDestination;
     FiguresByWindow byWindow;
     for (const int32_t window : options.windows) {
         // Ours and the peers alternate; the rotation of the start from round
@@ -132,6 +134,9 @@ FiguresByWindow compareWithPeers(const Options& options, const BenchPage& page,
         methods.push_back(ourMethod(buffers, WindowPath::integrate, 0, window));
         methods.push_back({"leptonica-tiled", [&] { leptonica.runTiled(window, benchK); }});
         methods.push_back(ourMethod(buffers, WindowPath::integrateMasked, 0, window));
+        for (TimedMethod& m : threadedMethods(page, window, benchK, &threadedDestination)) {
+            methods.push_back(std::move(m));
+        }
         methods.push_back({"memcpy", [&] {
                                std::memcpy(copy.data(), page.source.data(), copy.size());
                                asm volatile("" : : "r"(copy.data()) : "memory");
@@ -212,7 +217,9 @@ int main(int argc, char** argv) {
                 "pixSauvolaBinarize with addborder 1; pixSauvolaBinarizeTiled with %d x %d tiles\n",
                 leptonica.tilesPerSide(), leptonica.tilesPerSide());
     std::printf("- ours: window-level entries on buffers made once; integrate+binarize is both "
-                "calls in a row\n");
+                "calls in a row; the minOffset 10 and threaded rows call localthresh_binarizeWindow "
+                "(threads all: %d, the CPUs this process may run on)\n",
+                int32_t(std::thread::hardware_concurrency()));
     std::printf("- timing: median of %d rounds, every method once per round in rotating order\n",
                 options.rounds);
     std::printf("- %s\n", kernelTargetStatement().c_str());
@@ -220,6 +227,9 @@ int main(int argc, char** argv) {
     const std::vector<WindowPath> tablePaths(std::begin(thresholdPaths), std::end(thresholdPaths));
     std::vector<MethodRow> ours = ourRows(tablePaths);
     for (const MethodRow& row : ourRows({WindowPath::integrate, WindowPath::integrateMasked})) {
+        ours.push_back(row);
+    }
+    for (const MethodRow& row : threadedRows()) {
         ours.push_back(row);
     }
     printComparisonTable(stdout, byWindow, ours);
