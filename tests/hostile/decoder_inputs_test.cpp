@@ -47,16 +47,9 @@ const std::vector<uint8_t> tiffAskingGigabytes = {
 };
 
 TEST(DecoderInputs, TiffDemandingGigabytesIsRefusedWithinTheLimits) {
-    const std::string path = ::testing::TempDir() + "hostile-strips.tif";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(std::fwrite(tiffAskingGigabytes.data(), 1, tiffAskingGigabytes.size(), file),
-              tiffAskingGigabytes.size());
-    std::fclose(file);
     lt_io::DecodeLimits small;
     small.maxPixels = 1 << 16;
-    EXPECT_THROW(lt_io::decodeTiff(path, small), lt_io::ImageError);
-    std::remove(path.c_str());
+    EXPECT_THROW(lt_io::decodeTiff(tiffAskingGigabytes, small), lt_io::ImageError);
 }
 
 }  // namespace

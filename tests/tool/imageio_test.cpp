@@ -124,8 +124,8 @@ TEST(AtomicWrite, AFailedWriteKeepsTheOldTargetAndLeavesNoTemporary) {
     const std::string target = folder.path("t.bin");
     lt_tool_test::writeBytes(target, {1, 2, 3});
     EXPECT_THROW(lt_io::writeAtomically(target,
-                                        [](const std::string& temporary) {
-                                            lt_tool_test::writeBytes(temporary, {9, 9});
+                                        [](std::FILE* temporary) {
+                                            std::fputs("partial", temporary);
                                             throw lt_io::ImageError("disk full");
                                         }),
                  lt_io::ImageError);

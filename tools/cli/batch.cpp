@@ -3,21 +3,25 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "binarize_page.hpp"
 #include "decode.hpp"
 #include "encode.hpp"
+#include "memory_budget.hpp"
 
 namespace lt_cli {
 
 namespace {
 
+constexpr int32_t compareGap = 16;
+
 // Input and output side by side on a mid-grey ground, for --compare.
 lt_io::GreyImage sideBySide(const lt_io::GreyImage& left, const lt_io::GreyImage& right) {
-    constexpr int32_t gap = 16;
-    lt_io::GreyImage both{left.width + gap + right.width, std::max(left.height, right.height), {}};
-    both.pixels.assign(std::size_t(both.width) * both.height, 128);
+    lt_io::GreyImage both{left.width + compareGap + right.width, std::max(left.height, right.height), {}};
+    both.pixels.assign(std::size_t(both.width) * std::size_t(both.height), 128);
     auto paste = [&](const lt_io::GreyImage& part, int32_t left0) {
         for (int32_t y = 0; y < part.height; ++y) {
             std::copy_n(part.pixels.begin() + std::ptrdiff_t(y) * part.width, part.width,
@@ -25,46 +29,80 @@ lt_io::GreyImage sideBySide(const lt_io::GreyImage& left, const lt_io::GreyImage
         }
     };
     paste(left, 0);
-    paste(right, left.width + gap);
+    paste(right, left.width + compareGap);
     return both;
 }
 
-// One input from file to outputs. Returns the number of pages; throws with
-// the reason on any failure, before anything is written if the reading or
-// the binarization fails.
-std::size_t processJob(const Job& job, const Plan& plan, const Options& options, const lt_io::GreyImage* mask) {
+// One input from file to outputs, a page at a time: each page is decoded,
+// binarized and written into its output's temporary file before the next
+// is decoded. The outputs are put in place only once every page succeeded;
+// on any failure nothing is written. Returns the number of pages; throws
+// with the reason.
+std::size_t processJob(const Job& job, const Options& options, const lt_io::GreyImage* mask,
+                       MemoryBudget& budget) {
+    const bool compare = !options.comparePath.empty();
+    MemoryBudget::Reservation memory(budget);
     lt_io::DecodeLimits limits;
     limits.maxPixels = options.maxPixels;
-    const std::vector<lt_io::GreyImage> pages = lt_io::readImageFile(job.input, limits);
-    std::vector<lt_io::GreyImage> results;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        const lt_io::GreyImage& page = pages[i];
-        const std::string where = pages.size() > 1 ? "page " + std::to_string(i + 1) + ": " : "";
+    limits.admitPage = [&](uint32_t width, uint32_t height, int) {
+        memory.change(pageMemory(width, height, options.road == Road::integral, mask != nullptr, compare));
+    };
+    const lt_io::OutputFormat format = *lt_io::outputFormatOf(job.output);
+    const bool oneFile = job.outputs.size() == 1;
+    std::vector<std::unique_ptr<lt_io::OutputFile>> outputs;
+    std::optional<lt_io::GreyImage> compareLeft, compareRight;
+    int count = 0;
+    lt_io::readImageFile(job.input, limits, [&](lt_io::GreyImage&& page, int pageNumber) {
+        const std::string where = job.pages > 1 ? "page " + std::to_string(pageNumber) + ": " : "";
+        if (pageNumber > job.pages) {
+            throw std::runtime_error("the file has more pages than when the run began");
+        }
         if (mask && (mask->width != page.width || mask->height != page.height)) {
             throw std::runtime_error(where + "the mask is " + std::to_string(mask->width) + " x " +
                                      std::to_string(mask->height) + " but the image is " +
                                      std::to_string(page.width) + " x " + std::to_string(page.height));
         }
+        // What the outputs cannot hold is found before the work, not after.
+        if (const auto why = lt_io::whyCannotHold(format, uint64_t(page.width), uint64_t(page.height))) {
+            throw std::runtime_error(where + "cannot write " + job.output + ": " + *why);
+        }
+        if (compare && pageNumber == 1) {
+            const uint64_t width = 2 * uint64_t(page.width) + compareGap;
+            if (const auto why = lt_io::whyCannotHold(lt_io::OutputFormat::png, width, uint64_t(page.height))) {
+                throw std::runtime_error("cannot write " + options.comparePath + ": " + *why);
+            }
+        }
+        lt_io::GreyImage result;
         try {
-            results.push_back(binarizePage(page, mask, options.params, options.road, options.invert));
+            result = binarizePage(page, mask, options.params, options.road, options.invert);
         } catch (const BinarizeError& e) {
             throw std::runtime_error(where + e.what());
         }
-    }
-    const lt_io::OutputFormat format = *lt_io::outputFormatOf(job.output);
-    if (results.size() == 1 || lt_io::holdsPages(format)) {
-        lt_io::writeImageFile(job.output, results, options.bilevel);
-    } else {
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            const std::string path = pageOutputPath(job.output, int(i + 1));
-            if (plan.isProtected(path)) throw std::runtime_error("refusing to write over an input: " + path);
-            lt_io::writeImageFile(path, {results[i]}, options.bilevel);
+        if (oneFile) {
+            if (outputs.empty()) {
+                outputs.push_back(std::make_unique<lt_io::OutputFile>(job.output, options.bilevel, job.pages));
+            }
+        } else {
+            outputs.push_back(std::make_unique<lt_io::OutputFile>(job.outputs[std::size_t(pageNumber - 1)],
+                                                                  options.bilevel));
         }
+        outputs.back()->addPage(result);
+        if (compare && pageNumber == 1) {
+            compareLeft = std::move(page);
+            compareRight = std::move(result);
+        }
+        ++count;
+    });
+    if (count != job.pages) {
+        throw std::runtime_error("the file has fewer pages than when the run began");
     }
-    if (!options.comparePath.empty()) {
-        lt_io::writeImageFile(options.comparePath, {sideBySide(pages[0], results[0])}, false);
+    for (const auto& output : outputs) {
+        output->commit();
     }
-    return results.size();
+    if (compare) {
+        lt_io::writeImageFile(options.comparePath, {sideBySide(*compareLeft, *compareRight)}, false);
+    }
+    return std::size_t(count);
 }
 
 }  // namespace
@@ -76,6 +114,7 @@ BatchResult runBatch(const Plan& plan, const Options& options, const lt_io::Grey
         ++result.failed;
     }
     std::atomic<std::size_t> next{0}, succeeded{0}, failed{0}, pages{0};
+    MemoryBudget budget(options.maxMemory ? options.maxMemory : defaultMaxMemory());
     std::mutex doneMutex;
     std::condition_variable doneSignal;
     std::size_t running = 0;
@@ -85,7 +124,7 @@ BatchResult runBatch(const Plan& plan, const Options& options, const lt_io::Grey
             const Job& job = plan.jobs[i];
             std::size_t count = 0;
             try {
-                count = processJob(job, plan, options, mask);
+                count = processJob(job, options, mask, budget);
                 ++succeeded;
                 pages += count;
             } catch (const std::exception& e) {

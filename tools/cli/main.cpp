@@ -3,24 +3,36 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <set>
 
+#include "atomic_write.hpp"
 #include "batch.hpp"
 #include "decode.hpp"
 #include "eval_command.hpp"
+#include "interrupts.hpp"
 #include "localthresh.h"
 #include "options.hpp"
 #include "plan.hpp"
+#include "printable.hpp"
 #include "search_command.hpp"
 
 namespace {
 
 // The mask file as 0 and 255 bytes: other values are refused, or with
-// --mask-threshold taken as 255 from 128 up.
+// --mask-threshold taken as 255 from 128 up. One mask serves every page, so a
+// file of several pages is refused rather than read for its first.
 lt_io::GreyImage loadMask(const lt_cli::Options& options) {
     lt_io::DecodeLimits limits;
     limits.maxPixels = options.maxPixels;
-    std::vector<lt_io::GreyImage> pages = lt_io::readImageFile(options.maskPath, limits);
-    lt_io::GreyImage mask = std::move(pages.front());
+    lt_io::GreyImage mask;
+    lt_io::readImageFile(options.maskPath, limits, [&](lt_io::GreyImage&& page, int pageNumber) {
+        if (pageNumber > 1) {
+            throw lt_io::ImageError("the mask has more than one page; give a one-page mask");
+        }
+        mask = std::move(page);
+    });
     for (uint8_t& v : mask.pixels) {
         if (options.maskThreshold) {
             v = v >= 128 ? 255 : 0;
@@ -32,6 +44,30 @@ lt_io::GreyImage loadMask(const lt_cli::Options& options) {
     return mask;
 }
 
+void printError(const std::string& text) {
+    std::fprintf(stderr, "localthresh: %s\n", lt_cli::printable(text).c_str());
+}
+
+// Temporaries of this user that an earlier run, killed before it could
+// remove them, left in the folders this run writes to.
+void removeStaleTemporaries(const lt_cli::Plan& plan, const lt_cli::Options& options,
+                            const std::timespec& runStart, lt_cli::Progress& progress) {
+    std::set<std::string> folders;
+    auto folderOf = [](const std::string& path) {
+        const std::string parent = std::filesystem::path(path).parent_path().string();
+        return parent.empty() ? std::string(".") : parent;
+    };
+    for (const lt_cli::Job& job : plan.jobs) {
+        for (const std::string& output : job.outputs) folders.insert(folderOf(output));
+    }
+    if (!options.comparePath.empty()) folders.insert(folderOf(options.comparePath));
+    for (const std::string& folder : folders) {
+        for (const std::string& path : lt_io::removeStaleTemporaries(folder, runStart)) {
+            progress.message("localthresh: removed " + path + ", a temporary file left by an interrupted run");
+        }
+    }
+}
+
 int run(const std::vector<std::string>& arguments) {
     if (!arguments.empty() && arguments[0] == "eval") {
         return lt_cli::runEval({arguments.begin() + 1, arguments.end()});
@@ -39,6 +75,8 @@ int run(const std::vector<std::string>& arguments) {
     if (!arguments.empty() && arguments[0] == "search") {
         return lt_cli::runSearch({arguments.begin() + 1, arguments.end()});
     }
+    std::timespec runStart{};
+    std::timespec_get(&runStart, TIME_UTC);
     lt_cli::Options options;
     lt_cli::Plan plan;
     try {
@@ -55,11 +93,11 @@ int run(const std::vector<std::string>& arguments) {
             return 0;
         }
         plan = lt_cli::planJobs(options);
-        if (!options.comparePath.empty() && (plan.jobs.size() + plan.refused.size() != 1 || plan.isProtected(options.comparePath))) {
-            throw lt_cli::UsageError("--compare needs exactly one input and must not name an input");
+        if (!options.comparePath.empty() && plan.jobs.size() + plan.refused.size() != 1) {
+            throw lt_cli::UsageError("--compare needs exactly one input");
         }
     } catch (const lt_cli::UsageError& e) {
-        std::fprintf(stderr, "localthresh: %s\n", e.what());
+        printError(e.what());
         return 2;
     }
 
@@ -68,13 +106,15 @@ int run(const std::vector<std::string>& arguments) {
         try {
             mask = loadMask(options);
         } catch (const lt_io::ImageError& e) {
-            std::fprintf(stderr, "localthresh: mask %s: %s\n", options.maskPath.c_str(), e.what());
+            printError("mask " + options.maskPath + ": " + e.what());
             return 2;
         }
     }
 
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
     lt_cli::Progress progress(plan.jobs.size(), showProgress);
+    lt_cli::handleInterrupts();
+    removeStaleTemporaries(plan, options, runStart, progress);
     const lt_cli::BatchResult result =
         lt_cli::runBatch(plan, options, options.maskPath.empty() ? nullptr : &mask, progress);
     if (!options.quiet) {
@@ -91,7 +131,7 @@ int main(int argc, char** argv) {
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "localthresh: %s\n", e.what());
+        printError(e.what());
         return 2;
     }
 }

@@ -1,5 +1,6 @@
 #include "option_values.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +26,27 @@ int64_t parseInteger(const std::string& option, const std::string& text, int64_t
                          std::to_string(hi) + ", got '" + text + "'");
     }
     return v;
+}
+
+uint64_t parseBytes(const std::string& option, const std::string& text) {
+    std::string digits = text;
+    uint64_t unit = 1;
+    if (!digits.empty()) {
+        const char last = char(std::toupper(static_cast<unsigned char>(digits.back())));
+        const uint64_t units[] = {uint64_t(1) << 10, uint64_t(1) << 20, uint64_t(1) << 30};
+        const std::size_t at = std::string("KMG").find(last);
+        if (at != std::string::npos) {
+            unit = units[at];
+            digits.pop_back();
+        }
+    }
+    long long v = 0;
+    const uint64_t most = uint64_t(1) << 50;
+    if (!readInteger(digits, v) || v < 1 || uint64_t(v) > most / unit || uint64_t(v) * unit < (uint64_t(1) << 20)) {
+        throw UsageError(option + ": expected a number of bytes from 1M to 1048576G (with K, M or G), got '" +
+                         text + "'");
+    }
+    return uint64_t(v) * unit;
 }
 
 double parseReal(const std::string& option, const std::string& text) {

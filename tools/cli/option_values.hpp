@@ -29,6 +29,10 @@ double parseReal(const std::string& option, const std::string& text);
 // Throws UsageError.
 localThreshSize parseWindow(const std::string& option, const std::string& text);
 
+// A number of bytes: a whole number with an optional K, M or G (powers of
+// 1024), from 1M to 2^50. Throws UsageError.
+uint64_t parseBytes(const std::string& option, const std::string& text);
+
 // "a,b,c" into its items; an empty item ("a,,b", a trailing comma) is a
 // UsageError.
 std::vector<std::string> splitList(const std::string& option, const std::string& text);

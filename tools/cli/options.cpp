@@ -1,5 +1,7 @@
 #include "options.hpp"
 
+#include <unistd.h>
+
 #include <sstream>
 
 #include "status_words.hpp"
@@ -97,7 +99,9 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         } else if (arg == "--bilevel") options.bilevel = true;
         else if (arg == "--invert") options.invert = true;
         else if (arg == "--compare") options.comparePath = value();
-        else if (arg == "--max-pixels") options.maxPixels = uint64_t(parseInteger(arg, value(), 1, INT64_MAX));
+        else if (arg == "--max-pixels")
+            options.maxPixels = uint64_t(parseInteger(arg, value(), 1, int64_t(lt_io::maxPixelsCeiling)));
+        else if (arg == "--max-memory") options.maxMemory = parseBytes(arg, value());
         else if (arg == "-j" || arg == "--jobs") options.jobs = unsigned(parseInteger(arg, value(), 1, 1024));
         else if (arg == "--quiet" || arg == "-q") options.quiet = true;
         else if (arg == "--") {
@@ -121,10 +125,6 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         return options;
     }
     if (options.inputs.empty()) throw UsageError("no input files (see --help)");
-    if (options.output.empty() == false && options.inputs.size() == 1 && !options.comparePath.empty() &&
-        options.comparePath == options.output) {
-        throw UsageError("--compare and -o name the same file");
-    }
     if (!options.comparePath.empty() && lt_io::outputFormatOf(options.comparePath) != lt_io::OutputFormat::png) {
         throw UsageError("--compare writes a PNG: give it a .png name");
     }
@@ -217,13 +217,31 @@ std::string helpText() {
            "  --max-pixels N            refuse pages above N pixels, tested on the file's\n"
            "                            header before decoding (default 268435456 = 2^28,\n"
            "                            16384 x 16384: about 0.5 GB per worker on the direct\n"
-           "                            path, 4 GB on the integral one)\n"
+           "                            path, 4 GB on the integral one; at most 2^44)\n"
+           "  --max-memory N[K|M|G]     bound on the memory of the pages in work at once,\n"
+           "                            estimated from each page's size before it is read\n"
+           "                            (12 bytes per pixel on the direct path, 28 on the\n"
+           "                            integral one); workers wait for memory rather than\n"
+           "                            fail (default: half the physical memory)\n"
            "  -q, --quiet               no progress bar and no summary (errors still shown)\n"
            "  --help, --version\n"
            "\n"
            "A progress bar is drawn on standard error when it is a terminal. Exit status:\n"
            "0 every input done, 1 some input failed, 2 bad command line.\n";
     return out.str();
+}
+
+}  // namespace lt_cli
+
+namespace lt_cli {
+
+uint64_t defaultMaxMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) {
+        return uint64_t(4) << 30;
+    }
+    return uint64_t(pages) * uint64_t(pageSize) / 2;
 }
 
 }  // namespace lt_cli

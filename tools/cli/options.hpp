@@ -36,7 +36,8 @@ struct Options {
     bool bilevel = false;
     bool invert = false;                // binarize 255 - v: light text on dark ground
     std::string comparePath;            // empty: no side-by-side picture
-    uint64_t maxPixels = uint64_t(1) << 28;
+    uint64_t maxPixels = uint64_t(1) << 28;   // at most lt_io::maxPixelsCeiling
+    uint64_t maxMemory = 0;                   // bytes of pages in work at once; 0: defaultMaxMemory()
     unsigned jobs = 0;                  // 0: one per core
     bool quiet = false;
     bool help = false;
@@ -51,5 +52,8 @@ Options parseOptions(const std::vector<std::string>& arguments);
 
 // The --help text, with every option, default and conversion rule.
 std::string helpText();
+
+// Half the physical memory: the default of --max-memory.
+uint64_t defaultMaxMemory();
 
 }  // namespace lt_cli

@@ -5,6 +5,8 @@
 #include <map>
 #include <system_error>
 
+#include "decode.hpp"
+
 namespace lt_cli {
 
 namespace fs = std::filesystem;
@@ -84,22 +86,47 @@ Plan planJobs(const Options& options) {
     for (const std::string& file : files) {
         const fs::path in(file);
         const std::string ext = lt_io::extensionOf(options.format);
-        std::string output;
+        Job job{file, {}, 1, {}};
         if (options.output.empty()) {
-            output = (in.parent_path() / (in.stem().string() + "-" + methodName(options.params) + ext)).string();
+            job.output = (in.parent_path() / (in.stem().string() + "-" + methodName(options.params) + ext)).string();
         } else if (outputIsFolder) {
-            output = (fs::path(options.output) / (in.stem().string() + ext)).string();
+            job.output = (fs::path(options.output) / (in.stem().string() + ext)).string();
         } else {
-            output = options.output;
+            job.output = options.output;
         }
-        const std::string key = canonical(output);
-        if (plan.protectedPaths.count(key)) {
-            plan.refused.push_back({file, "refusing to write over an input: " + output});
-        } else if (claimed.count(key)) {
-            plan.refused.push_back({file, "its output " + output + " is also the output of " + claimed[key]});
+        try {
+            job.pages = lt_io::countPages(file);
+        } catch (const lt_io::ImageError&) {
+            job.pages = 1;  // the file's fault is reported when it is read
+        }
+        if (job.pages > 1 && !lt_io::holdsPages(*lt_io::outputFormatOf(job.output))) {
+            for (int p = 1; p <= job.pages; ++p) job.outputs.push_back(pageOutputPath(job.output, p));
         } else {
-            claimed[key] = file;
-            plan.jobs.push_back({file, output});
+            job.outputs.push_back(job.output);
+        }
+        std::string overInput;
+        for (const std::string& output : job.outputs) {
+            const std::string key = canonical(output);
+            if (plan.protectedPaths.count(key)) {
+                overInput = output;
+            } else if (claimed.count(key)) {
+                throw UsageError(file + ": its output " + output + " is also an output of " + claimed[key]);
+            }
+        }
+        if (!overInput.empty()) {
+            plan.refused.push_back({file, "refusing to write over an input: " + overInput, job.pages, {}});
+            continue;
+        }
+        for (const std::string& output : job.outputs) claimed[canonical(output)] = file;
+        plan.jobs.push_back(std::move(job));
+    }
+    if (!options.comparePath.empty()) {
+        const std::string key = canonical(options.comparePath);
+        if (plan.protectedPaths.count(key)) {
+            throw UsageError("--compare must not name an input: " + options.comparePath);
+        }
+        if (claimed.count(key)) {
+            throw UsageError("--compare names an output of " + claimed[key] + ": " + options.comparePath);
         }
     }
     return plan;

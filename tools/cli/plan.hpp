@@ -14,6 +14,8 @@ namespace lt_cli {
 struct Job {
     std::string input;
     std::string output;  // for a multi-page input in a one-page format, the base of the page names
+    int pages = 1;       // as counted when planning; a file that changed since is refused
+    std::vector<std::string> outputs;  // every final name the job writes, reserved for it alone
 };
 
 struct Plan {
@@ -23,8 +25,13 @@ struct Plan {
     bool isProtected(const std::string& path) const;
 };
 
-// Throws UsageError when the command line cannot work out at all (a folder
-// input without -o, an output name of unknown type, a missing input).
+// Expands the inputs, counts the pages of each (so that the names of its
+// pages are known) and reserves every final name, pages and --compare
+// included, before any work. An output that would write over an input is
+// refused for its input alone. Throws UsageError when the command line
+// cannot work out at all: a folder input without -o, an output name of
+// unknown type, two outputs (or --compare and an output) resolving to the
+// same file, --compare naming an input.
 Plan planJobs(const Options& options);
 
 // NAME-pN.EXT: where page pageNumber (from 1) of a multi-page input goes

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "printable.hpp"
+
 namespace lt_cli {
 
 Progress::Progress(std::size_t totalFiles, bool enabled) : total_(totalFiles), enabled_(enabled) {}
@@ -15,7 +17,7 @@ void Progress::fileDone(std::size_t pages) {
 void Progress::message(const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex_);
     clearLocked();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", printable(line).c_str());
     if (enabled_) drawLocked();
 }
 

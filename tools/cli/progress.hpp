@@ -15,7 +15,8 @@ public:
 
     // Thread-safe. A finished file, with the pages it held.
     void fileDone(std::size_t pages);
-    // Thread-safe. Prints one line to standard error above the bar.
+    // Thread-safe. Prints one line to standard error above the bar, with
+    // control characters escaped (printable.hpp).
     void message(const std::string& line);
     // Redraws the bar (called by one thread, a few times a second).
     void draw();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,10 +14,20 @@
 
 namespace lt_io {
 
-// Decoders take the whole file's bytes (already read) and return its pages.
+// Decoders read the file from the start of in, whose total length is size
+// bytes, and hand its pages to sink one at a time. The header is read and
+// tested (limits, and whether the file is long enough to hold the pixels it
+// claims) before any pixel memory is committed; pixel memory then grows with
+// the data actually read. The stream is read once, never reopened by name.
+void decodePng(std::FILE* in, uint64_t size, const DecodeLimits& limits, const PageSink& sink);
+void decodeJpeg(std::FILE* in, uint64_t size, const DecodeLimits& limits, const PageSink& sink);
+void decodeTiff(std::FILE* in, uint64_t size, const DecodeLimits& limits, const PageSink& sink);
+void decodeNetpbm(std::FILE* in, uint64_t size, const DecodeLimits& limits, const PageSink& sink);
+
+// The same decoders over bytes in memory, collecting every page.
 std::vector<GreyImage> decodePng(const std::vector<uint8_t>& file, const DecodeLimits& limits);
 std::vector<GreyImage> decodeJpeg(const std::vector<uint8_t>& file, const DecodeLimits& limits);
-std::vector<GreyImage> decodeTiff(const std::string& path, const DecodeLimits& limits);
+std::vector<GreyImage> decodeTiff(const std::vector<uint8_t>& file, const DecodeLimits& limits);
 std::vector<GreyImage> decodeNetpbm(const std::vector<uint8_t>& file, const DecodeLimits& limits);
 
 // JPEG 2000: a JP2 file (its signature box first) or a raw J2K codestream
@@ -30,13 +41,34 @@ GreyImage decodeJpeg2000(std::FILE* in, uint64_t size, const DecodeLimits& limit
 // or nothing (no box, a raw codestream, an unusable value).
 std::optional<Resolution> jpeg2000Resolution(std::FILE* in, uint64_t size);
 
-// Encoders write to an open file (PNG, Netpbm) or a path (TIFF, whose
-// library opens files itself). bilevel requests 1 bit per pixel and requires
-// every pixel to be 0 or 255; Netpbm writes PBM when bilevel, PGM otherwise.
+// The number of pages of a TIFF read from in (its directories), without
+// decoding any. Throws ImageError when the file cannot be opened as TIFF.
+int countTiffPages(std::FILE* in, uint64_t size);
+
+// Encoders write to an open stream and report the system's reason when a
+// write fails. bilevel requests 1 bit per pixel and requires every pixel to
+// be 0 or 255; Netpbm writes PBM when bilevel, PGM otherwise.
 void encodePng(std::FILE* file, const GreyImage& page, bool bilevel);
 void encodeNetpbm(std::FILE* file, const GreyImage& page, bool bilevel);
-// All pages into one TIFF: 8-bit grey with Deflate compression, or 1-bit
-// CCITT Group 4 (white is 0, the fax convention) when bilevel.
-void encodeTiff(const std::string& path, const std::vector<GreyImage>& pages, bool bilevel);
+
+// Pages into one TIFF, one at a time: 8-bit grey with Deflate compression,
+// or 1-bit CCITT Group 4 (white is 0, the fax convention) when bilevel.
+// manyPages marks each page as a page of a document. The stream must be
+// seekable; finish() completes the file.
+class TiffEncoder {
+public:
+    TiffEncoder(std::FILE* file, bool bilevel, bool manyPages);
+    ~TiffEncoder();
+    TiffEncoder(const TiffEncoder&) = delete;
+    TiffEncoder& operator=(const TiffEncoder&) = delete;
+    void addPage(const GreyImage& page);
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+void encodeTiff(std::FILE* file, const std::vector<GreyImage>& pages, bool bilevel);
 
 }  // namespace lt_io

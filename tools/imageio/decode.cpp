@@ -1,11 +1,10 @@
 #include "decode.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <algorithm>
+#include <initializer_list>
 
 #include "codecs.hpp"
+#include "input_file.hpp"
 
 namespace lt_io {
 
@@ -15,7 +14,8 @@ void checkDimensions(uint64_t width, uint64_t height, const DecodeLimits& limits
         throw ImageError(where + "the image has no pixels (" + std::to_string(width) + " x " +
                          std::to_string(height) + ")");
     }
-    // Widths and heights reach the imaging layer as 32-bit plane coordinates.
+    // Widths and heights reach the imaging layer as 32-bit plane coordinates;
+    // below that bound the product cannot overflow.
     if (width > 0x7fffffffu || height > 0x7fffffffu || width * height > limits.maxPixels) {
         throw ImageError(where + std::to_string(width) + " x " + std::to_string(height) +
                          " pixels is above the pixel limit of " + std::to_string(limits.maxPixels) +
@@ -23,59 +23,109 @@ void checkDimensions(uint64_t width, uint64_t height, const DecodeLimits& limits
     }
 }
 
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-std::vector<uint8_t> readAll(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        throw ImageError(std::string("cannot open: ") + std::strerror(errno));
+void admitPage(uint32_t width, uint32_t height, const DecodeLimits& limits, int pageNumber) {
+    if (limits.admitPage) {
+        limits.admitPage(width, height, pageNumber);
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[1 << 16];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    if (std::ferror(file.get())) {
-        throw ImageError(std::string("cannot read: ") + std::strerror(errno));
-    }
-    return bytes;
 }
 
-bool startsWith(const std::vector<uint8_t>& bytes, std::initializer_list<uint8_t> magic) {
-    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+uint64_t checkedProduct(uint64_t a, uint64_t b, const char* what) {
+    uint64_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product)) {
+        throw ImageError(std::string("the size of ") + what + " overflows");
+    }
+    return product;
+}
+
+namespace {
+
+enum class Format { png, jpeg, tiff, netpbm, jpeg2000 };
+
+Format formatOf(std::FILE* in) {
+    uint8_t head[12] = {};
+    const std::size_t n = std::fread(head, 1, sizeof head, in);
+    if (std::fseek(in, 0, SEEK_SET) != 0) {
+        throw ImageError("cannot read the file from its start");
+    }
+    auto startsWith = [&](std::initializer_list<uint8_t> magic) {
+        return n >= magic.size() && std::equal(magic.begin(), magic.end(), head);
+    };
+    if (n == 0) throw ImageError("the file is empty");
+    if (startsWith({0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a})) return Format::png;
+    if (startsWith({0xff, 0xd8, 0xff})) return Format::jpeg;
+    if (startsWith({'I', 'I', 42, 0}) || startsWith({'M', 'M', 0, 42}) || startsWith({'I', 'I', 43, 0}) ||
+        startsWith({'M', 'M', 0, 43})) {
+        return Format::tiff;
+    }
+    if (n >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6') return Format::netpbm;
+    if (isJpeg2000(head, n)) return Format::jpeg2000;
+    throw ImageError("not a PNG, JPEG, TIFF, JPEG 2000 or Netpbm (PBM/PGM/PPM) file");
 }
 
 }  // namespace
 
+void readImageStream(std::FILE* in, uint64_t size, const DecodeLimits& limits, const PageSink& sink) {
+    switch (formatOf(in)) {
+        case Format::png: return decodePng(in, size, limits, sink);
+        case Format::jpeg: return decodeJpeg(in, size, limits, sink);
+        case Format::tiff: return decodeTiff(in, size, limits, sink);
+        case Format::netpbm: return decodeNetpbm(in, size, limits, sink);
+        case Format::jpeg2000: return sink(decodeJpeg2000(in, size, limits), 1);
+    }
+}
+
+void readImageFile(const std::string& path, const DecodeLimits& limits, const PageSink& sink) {
+    const InputFile file(path);
+    readImageStream(file.stream(), file.size(), limits, sink);
+}
+
 std::vector<GreyImage> readImageFile(const std::string& path, const DecodeLimits& limits) {
-    const std::vector<uint8_t> bytes = readAll(path);
-    if (bytes.empty()) {
-        throw ImageError("the file is empty");
+    std::vector<GreyImage> pages;
+    readImageFile(path, limits, [&](GreyImage&& page, int) { pages.push_back(std::move(page)); });
+    return pages;
+}
+
+int countPages(const std::string& path) {
+    const InputFile file(path);
+    return formatOf(file.stream()) == Format::tiff ? countTiffPages(file.stream(), file.size()) : 1;
+}
+
+namespace {
+
+using StreamDecoder = void (*)(std::FILE*, uint64_t, const DecodeLimits&, const PageSink&);
+
+std::vector<GreyImage> decodeBytes(StreamDecoder decode, const std::vector<uint8_t>& bytes,
+                                   const DecodeLimits& limits) {
+    // fmemopen refuses an empty buffer: an empty temporary file stands in.
+    std::FILE* in = bytes.empty() ? std::tmpfile()
+                                  : ::fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
+    if (in == nullptr) {
+        throw ImageError("out of memory");
     }
-    if (startsWith(bytes, {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a})) {
-        return decodePng(bytes, limits);
+    std::vector<GreyImage> pages;
+    try {
+        decode(in, bytes.size(), limits, [&](GreyImage&& page, int) { pages.push_back(std::move(page)); });
+    } catch (...) {
+        std::fclose(in);
+        throw;
     }
-    if (startsWith(bytes, {0xff, 0xd8, 0xff})) {
-        return decodeJpeg(bytes, limits);
-    }
-    if (startsWith(bytes, {'I', 'I', 42, 0}) || startsWith(bytes, {'M', 'M', 0, 42}) ||
-        startsWith(bytes, {'I', 'I', 43, 0}) || startsWith(bytes, {'M', 'M', 0, 43})) {
-        return decodeTiff(path, limits);
-    }
-    if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6') {
-        return decodeNetpbm(bytes, limits);
-    }
-    if (isJpeg2000(bytes.data(), bytes.size())) {
-        std::unique_ptr<std::FILE, FileCloser> in(fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb"));
-        if (!in) throw ImageError(std::string("cannot read: ") + std::strerror(errno));
-        return {decodeJpeg2000(in.get(), bytes.size(), limits)};
-    }
-    throw ImageError("not a PNG, JPEG, TIFF, JPEG 2000 or Netpbm (PBM/PGM/PPM) file");
+    std::fclose(in);
+    return pages;
+}
+
+}  // namespace
+
+std::vector<GreyImage> decodePng(const std::vector<uint8_t>& file, const DecodeLimits& limits) {
+    return decodeBytes(decodePng, file, limits);
+}
+std::vector<GreyImage> decodeJpeg(const std::vector<uint8_t>& file, const DecodeLimits& limits) {
+    return decodeBytes(decodeJpeg, file, limits);
+}
+std::vector<GreyImage> decodeTiff(const std::vector<uint8_t>& file, const DecodeLimits& limits) {
+    return decodeBytes(decodeTiff, file, limits);
+}
+std::vector<GreyImage> decodeNetpbm(const std::vector<uint8_t>& file, const DecodeLimits& limits) {
+    return decodeBytes(decodeNetpbm, file, limits);
 }
 
 }  // namespace lt_io

@@ -1,6 +1,7 @@
 // Reading image files into grey pages.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,24 @@
 namespace lt_io {
 
 // Reads every page of the file at path (one for all formats but TIFF, which
-// yields each of its pages in order) and converts it to 8-bit grey by the
-// rules of conversions.hpp. The format is found from the file's first bytes,
-// not its name: PNG, JPEG, TIFF, or Netpbm P1-P6.
+// yields each of its pages in order), converted to 8-bit grey by the rules
+// of conversions.hpp, handing each to sink before the next is decoded. The
+// format is found from the file's first bytes, not its name: PNG, JPEG, JPEG 2000,
+// TIFF, or Netpbm P1-P6. Only regular files are read (input_file.hpp).
 // Throws ImageError with a reason (unreadable, unknown format, truncated or
-// corrupt data, above the pixel limit); nothing is returned partially.
+// corrupt data, above the pixel limit); pages handed over before a failure
+// must be discarded by the caller.
+void readImageFile(const std::string& path, const DecodeLimits& limits, const PageSink& sink);
+
+// The same, collecting the pages (for small files: tests, masks).
 std::vector<GreyImage> readImageFile(const std::string& path, const DecodeLimits& limits);
+
+// The same over an open stream of size bytes, read from its current start.
+void readImageStream(std::FILE* in, uint64_t size, const DecodeLimits& limits, const PageSink& sink);
+
+// How many pages readImageFile will deliver: a TIFF's directories, 1 for
+// every other format. Throws ImageError as readImageFile does for a file
+// that cannot be opened or has no known format.
+int countPages(const std::string& path);
 
 }  // namespace lt_io

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "atomic_write.hpp"
@@ -35,48 +32,88 @@ const char* extensionOf(OutputFormat format) {
 
 bool holdsPages(OutputFormat format) { return format == OutputFormat::tiff; }
 
-namespace {
+std::optional<std::string> whyCannotHold(OutputFormat, uint64_t width, uint64_t height) {
+    constexpr uint64_t side = 0x7fffffffu;
+    if (width == 0 || height == 0 || width > side || height > side) {
+        return std::to_string(width) + " x " + std::to_string(height) +
+               " pixels: PNG, TIFF, PGM and PBM hold 1 to 2147483647 pixels per side";
+    }
+    return std::nullopt;
+}
 
-void writeThroughFile(const std::string& path, const GreyImage& page,
-                      void (*encode)(std::FILE*, const GreyImage&, bool), bool bilevel) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        throw ImageError(std::string("cannot create: ") + std::strerror(errno));
+struct OutputFile::State {
+    TemporaryFile file;
+    OutputFormat format;
+    bool oneBit;
+    int pageCount;
+    int added = 0;
+    std::unique_ptr<TiffEncoder> tiff;
+
+    State(const std::string& target, OutputFormat f, bool bilevel, int pages)
+        : file(target), format(f), oneBit(f == OutputFormat::pbm || (bilevel && f != OutputFormat::pgm)),
+          pageCount(pages) {}
+
+    [[noreturn]] void fail(const std::string& reason) const {
+        throw ImageError("cannot write " + file.target() + ": " + reason);
     }
-    try {
-        encode(file, page, bilevel);
-    } catch (...) {
-        std::fclose(file);
-        throw;
-    }
-    const bool failed = std::fflush(file) != 0 || std::ferror(file);
-    const int savedErrno = errno;
-    if (std::fclose(file) != 0 || failed) {
-        throw ImageError(std::string("cannot write: ") + std::strerror(failed ? savedErrno : errno));
+};
+
+OutputFile::OutputFile(const std::string& target, bool bilevel, int pageCount) {
+    const std::optional<OutputFormat> format = outputFormatOf(target);
+    assert(format && pageCount >= 1 && (pageCount == 1 || holdsPages(*format)));
+    state_ = std::make_unique<State>(target, *format, bilevel, pageCount);
+    if (*format == OutputFormat::tiff) {
+        try {
+            state_->tiff = std::make_unique<TiffEncoder>(state_->file.stream(), state_->oneBit, pageCount > 1);
+        } catch (const ImageError& e) {
+            state_->fail(e.what());
+        }
     }
 }
 
-}  // namespace
+OutputFile::~OutputFile() = default;
 
-void writeImageFile(const std::string& path, const std::vector<GreyImage>& pages, bool bilevel) {
-    const std::optional<OutputFormat> format = outputFormatOf(path);
-    assert(format && !pages.empty() && (pages.size() == 1 || holdsPages(*format)));
-    const bool oneBit = *format == OutputFormat::pbm || (bilevel && *format != OutputFormat::pgm);
-    if (oneBit) {
-        for (const GreyImage& page : pages) {
-            if (std::any_of(page.pixels.begin(), page.pixels.end(), [](uint8_t v) { return v != 0 && v != 255; })) {
-                throw ImageError("a 1-bit output needs every pixel to be 0 or 255");
-            }
+void OutputFile::addPage(const GreyImage& page) {
+    State& s = *state_;
+    assert(s.added < s.pageCount);
+    if (s.oneBit && std::any_of(page.pixels.begin(), page.pixels.end(), [](uint8_t v) { return v != 0 && v != 255; })) {
+        s.fail("a 1-bit output needs every pixel to be 0 or 255");
+    }
+    if (const auto why = whyCannotHold(s.format, uint64_t(page.width), uint64_t(page.height))) {
+        s.fail(*why);
+    }
+    try {
+        switch (s.format) {
+            case OutputFormat::png: encodePng(s.file.stream(), page, s.oneBit); break;
+            case OutputFormat::pgm:
+            case OutputFormat::pbm: encodeNetpbm(s.file.stream(), page, s.oneBit); break;
+            case OutputFormat::tiff: s.tiff->addPage(page); break;
+        }
+    } catch (const ImageError& e) {
+        s.fail(e.what());
+    }
+    ++s.added;
+}
+
+void OutputFile::commit() {
+    State& s = *state_;
+    assert(s.added == s.pageCount);
+    if (s.tiff) {
+        try {
+            s.tiff->finish();
+        } catch (const ImageError& e) {
+            s.fail(e.what());
         }
     }
-    writeAtomically(path, [&](const std::string& temporary) {
-        switch (*format) {
-            case OutputFormat::png: writeThroughFile(temporary, pages[0], encodePng, oneBit); break;
-            case OutputFormat::pgm:
-            case OutputFormat::pbm: writeThroughFile(temporary, pages[0], encodeNetpbm, oneBit); break;
-            case OutputFormat::tiff: encodeTiff(temporary, pages, oneBit); break;
-        }
-    });
+    s.file.commit();
+}
+
+void writeImageFile(const std::string& path, const std::vector<GreyImage>& pages, bool bilevel) {
+    OutputFile file(path, bilevel, int(pages.size()));
+    for (const GreyImage& page : pages) {
+        file.addPage(page);
+    }
+    file.commit();
 }
 
 }  // namespace lt_io

@@ -1,6 +1,7 @@
 // Writing grey pages to image files, by the target's extension.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,11 +21,34 @@ const char* extensionOf(OutputFormat format);
 // True when the format can hold several pages in one file (TIFF only).
 bool holdsPages(OutputFormat format);
 
-// Writes the pages to path atomically (atomic_write.hpp). bilevel asks for
-// 1 bit per pixel: 1-bit PNG, CCITT Group 4 TIFF; PBM is always 1-bit and
-// PGM never. 1-bit output requires every pixel to be 0 or 255.
-// Requires a known extension, at least one page, and one page unless the
-// format holds pages. Throws ImageError.
+// Why format cannot hold a width x height page, or nothing when it can;
+// tested before any work is done for the page. Every format the tool writes
+// holds up to 2^31 - 1 pixels per side (PNG's own bound; libpng's lower
+// default is lifted).
+std::optional<std::string> whyCannotHold(OutputFormat format, uint64_t width, uint64_t height);
+
+// One output file, written through a TemporaryFile (atomic_write.hpp) and
+// put in place by commit(); destroyed before, it leaves the target as it was.
+// bilevel asks for 1 bit per pixel: 1-bit PNG, CCITT Group 4 TIFF; PBM is
+// always 1-bit and PGM never. 1-bit output requires every pixel to be 0 or
+// 255. pageCount is how many pages will be added: 1 unless the format
+// holds pages. Requires a known extension. Throws ImageError naming the file.
+class OutputFile {
+public:
+    OutputFile(const std::string& target, bool bilevel, int pageCount = 1);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void addPage(const GreyImage& page);
+    void commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// All pages into a new file at path, through OutputFile.
 void writeImageFile(const std::string& path, const std::vector<GreyImage>& pages, bool bilevel);
 
 }  // namespace lt_io

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,12 +19,26 @@ struct GreyImage {
     uint8_t at(int32_t x, int32_t y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 
+// The largest --max-pixels: a page of 2^44 pixels at 8 bytes per pixel (the
+// widest buffer any road keeps, the square sums) already fills the 2^47-byte
+// address space of a process, and every byte count derived from it stays far
+// below 2^64.
+constexpr uint64_t maxPixelsCeiling = uint64_t(1) << 44;
+
 // What a decoder may accept before it touches pixel data. The header's
 // dimensions are tested against maxPixels before anything is allocated, so a
 // small file that claims a huge picture (a decompression bomb) costs nothing.
 struct DecodeLimits {
-    uint64_t maxPixels = uint64_t(1) << 28;
+    uint64_t maxPixels = uint64_t(1) << 28;  // at most maxPixelsCeiling
+    // Called with each page's size once its header has passed the limit and
+    // before its pixels are allocated; may wait (for memory) or throw to
+    // refuse the page. Empty: every page within the limit is admitted.
+    std::function<void(uint32_t width, uint32_t height, int pageNumber)> admitPage;
 };
+
+// Receives the pages of a file in order, numbered from 1. Each page is handed
+// over before the next one is decoded, so a decoder holds one page at a time.
+using PageSink = std::function<void(GreyImage&& page, int pageNumber)>;
 
 // A file that cannot be read or written, with a reason fit for the user
 // ("truncated PNG data", "18000 x 20000 pixels is above the limit of ...").
@@ -35,5 +50,12 @@ public:
 // Throws ImageError unless width x height is positive and within the limit.
 // The message names the page when pageNumber > 0.
 void checkDimensions(uint64_t width, uint64_t height, const DecodeLimits& limits, int pageNumber = 0);
+
+// Admits a page that passed checkDimensions (and the decoder's own test of
+// the file's length) through DecodeLimits::admitPage, if any.
+void admitPage(uint32_t width, uint32_t height, const DecodeLimits& limits, int pageNumber = 1);
+
+// a * b, or ImageError naming what was being sized when it overflows 64 bits.
+uint64_t checkedProduct(uint64_t a, uint64_t b, const char* what);
 
 }  // namespace lt_io

@@ -153,6 +153,7 @@ GreyImage decodeJpeg2000(std::FILE* in, uint64_t size, const DecodeLimits& limit
         throw ImageError("JPEG 2000 with " + std::to_string(image->numcomps) +
                          " components is not read (grey, grey + alpha, RGB and RGBA are)");
     }
+    admitPage(width, height, limits);
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get())) {
         fail(messages, "the codestream cannot be decoded");
     }

@@ -28,11 +28,21 @@ struct JpegErrors {
     std::longjmp(errors->jump, 1);
 }
 
-// Warnings are ignored except the one for data that ends too early: libjpeg
-// would fill the rest of the picture with grey and call it a success.
+// libjpeg warns and goes on where data is damaged (bad Huffman codes, a
+// marker or the end of the file inside a scan, data after the end), filling
+// what it could not decode with grey: a made-up page. Those warnings fail the
+// input. Only the ones about metadata that do not touch pixels are ignored.
 void onJpegMessage(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
-        onJpegError(info);
+    if (level >= 0) {
+        return;  // trace messages
+    }
+    switch (info->err->msg_code) {
+        case JWRN_ADOBE_XFORM:
+        case JWRN_JFIF_MAJOR:
+        case JWRN_BOGUS_ICC:
+            return;
+        default:
+            onJpegError(info);
     }
 }
 
@@ -44,15 +54,27 @@ bool readHeader(jpeg_decompress_struct* info, JpegErrors* errors) {
     return true;
 }
 
-// Decodes to 8-bit grey or RGB samples, row by row, into out.
-bool readRows(jpeg_decompress_struct* info, JpegErrors* errors, uint8_t* out, std::size_t rowBytes) {
+bool startDecompress(jpeg_decompress_struct* info, JpegErrors* errors) {
     if (setjmp(errors->jump)) {
         return false;
     }
     jpeg_start_decompress(info);
-    while (info->output_scanline < info->output_height) {
-        JSAMPROW row = out + std::size_t(info->output_scanline) * rowBytes;
-        jpeg_read_scanlines(info, &row, 1);
+    return true;
+}
+
+// One row of 8-bit grey or RGB samples into row; false on an error, or when
+// the data ended before the row.
+bool readRow(jpeg_decompress_struct* info, JpegErrors* errors, uint8_t* row) {
+    if (setjmp(errors->jump)) {
+        return false;
+    }
+    JSAMPROW rows[1] = {row};
+    return jpeg_read_scanlines(info, rows, 1) == 1;
+}
+
+bool finishDecompress(jpeg_decompress_struct* info, JpegErrors* errors) {
+    if (setjmp(errors->jump)) {
+        return false;
     }
     jpeg_finish_decompress(info);
     return true;
@@ -65,7 +87,7 @@ struct JpegGuard {
 
 }  // namespace
 
-std::vector<GreyImage> decodeJpeg(const std::vector<uint8_t>& file, const DecodeLimits& limits) {
+void decodeJpeg(std::FILE* in, uint64_t size, const DecodeLimits& limits, const PageSink& sink) {
     jpeg_decompress_struct info{};
     JpegErrors errors{};
     info.err = jpeg_std_error(&errors.manager);
@@ -73,41 +95,52 @@ std::vector<GreyImage> decodeJpeg(const std::vector<uint8_t>& file, const Decode
     errors.manager.emit_message = onJpegMessage;
     jpeg_create_decompress(&info);
     JpegGuard guard{&info};
-    // jpeg_mem_src reports an empty buffer through error_exit, and no
-    // setjmp is armed yet to catch it.
-    if (file.empty()) {
+    if (size == 0) {
         throw ImageError("truncated JPEG data");
     }
-    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_stdio_src(&info, in);
     if (!readHeader(&info, &errors)) {
         throw ImageError(errors.message);
     }
     checkDimensions(info.image_width, info.image_height, limits);
-    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
     if (info.num_components == 4) {
         throw ImageError("CMYK JPEG is not supported");
     }
+    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+    // A progressive file keeps its coefficients whole (2 bytes per sample);
+    // more than a page within the limits can need is refused by libjpeg.
+    info.mem->max_memory_to_use = long(checkedProduct(limits.maxPixels, 8, "the JPEG coefficients") + (16 << 20));
+    admitPage(info.image_width, info.image_height, limits);
     // Colour is decoded to RGB and then reduced with the same luma rule as
     // every other format, rather than taking the file's Y channel.
     info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    const int channels = grey ? 1 : 3;
-    const std::size_t rowBytes = std::size_t(info.image_width) * channels;
-    std::vector<uint8_t> decoded(rowBytes * info.image_height);
-    if (!readRows(&info, &errors, decoded.data(), rowBytes)) {
+    if (!startDecompress(&info, &errors)) {
         throw ImageError(errors.message);
     }
-    GreyImage page{int32_t(info.image_width), int32_t(info.image_height), {}};
-    if (grey) {
-        page.pixels = std::move(decoded);
-    } else {
-        page.pixels.resize(decoded.size() / 3);
-        for (std::size_t i = 0; i < page.pixels.size(); ++i) {
-            page.pixels[i] = lumaOf(decoded[3 * i], decoded[3 * i + 1], decoded[3 * i + 2]);
+    const std::size_t width = info.output_width;
+    std::vector<uint8_t> row(width * (grey ? 1 : 3));
+    GreyImage page{int32_t(info.output_width), int32_t(info.output_height), {}};
+    // Reserved address space is not memory until rows are written into it.
+    page.pixels.reserve(width * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        const JDIMENSION y = info.output_scanline;
+        if (!readRow(&info, &errors, row.data())) {
+            throw ImageError(info.output_scanline == y && errors.message[0] == '\0'
+                                 ? "truncated JPEG data: the scan ends at row " + std::to_string(y)
+                                 : std::string(errors.message));
+        }
+        if (grey) {
+            page.pixels.insert(page.pixels.end(), row.begin(), row.end());
+        } else {
+            for (std::size_t x = 0; x < width; ++x) {
+                page.pixels.push_back(lumaOf(row[3 * x], row[3 * x + 1], row[3 * x + 2]));
+            }
         }
     }
-    std::vector<GreyImage> pages;
-    pages.push_back(std::move(page));
-    return pages;
+    if (!finishDecompress(&info, &errors)) {
+        throw ImageError(errors.message);
+    }
+    sink(std::move(page), 1);
 }
 
 }  // namespace lt_io

@@ -1,6 +1,8 @@
 // Netpbm P1-P6, read and written by hand: the formats are a few lines of
 // text header followed by samples, too simple to warrant a library.
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "codecs.hpp"
@@ -10,23 +12,27 @@ namespace lt_io {
 
 namespace {
 
-// A cursor over the file's bytes that reads header tokens, skipping white
-// space and # comments.
+// A cursor over the file that reads header tokens, skipping white space and
+// # comments, and then samples.
 class Reader {
 public:
-    explicit Reader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    explicit Reader(std::FILE* in) : in_(in) {}
 
     uint32_t number(const char* what) {
         skipSpaceAndComments();
-        if (pos_ >= bytes_.size() || !std::isdigit(bytes_[pos_])) {
+        int c = std::getc(in_);
+        if (c == EOF || !std::isdigit(c)) {
             throw ImageError(std::string("bad Netpbm header: no ") + what);
         }
         uint64_t value = 0;
-        while (pos_ < bytes_.size() && std::isdigit(bytes_[pos_])) {
-            value = value * 10 + (bytes_[pos_++] - '0');
+        for (; c != EOF && std::isdigit(c); c = std::getc(in_)) {
+            value = value * 10 + uint64_t(c - '0');
             if (value > 0xffffffffu) {
                 throw ImageError(std::string("bad Netpbm header: ") + what + " out of range");
             }
+        }
+        if (c != EOF) {
+            std::ungetc(c, in_);
         }
         return uint32_t(value);
     }
@@ -34,108 +40,125 @@ public:
     // Plain formats: the next sample as text. P1 digits need no separators.
     uint32_t plainSample(bool singleDigit) {
         skipSpaceAndComments();
-        if (pos_ >= bytes_.size()) {
-            throw ImageError("truncated Netpbm data");
-        }
         if (singleDigit) {
-            const uint8_t c = bytes_[pos_++];
+            const int c = std::getc(in_);
+            if (c == EOF) {
+                throw ImageError("truncated Netpbm data");
+            }
             if (c != '0' && c != '1') {
                 throw ImageError("corrupt PBM data: a sample is neither 0 nor 1");
             }
-            return c - '0';
+            return uint32_t(c - '0');
         }
+        const int c = std::getc(in_);
+        if (c == EOF) {
+            throw ImageError("truncated Netpbm data");
+        }
+        std::ungetc(c, in_);
         return number("sample");
     }
 
     // The single white-space byte that ends the header of a raw format.
     void endOfHeader() {
-        if (pos_ >= bytes_.size() || !std::isspace(bytes_[pos_])) {
+        const int c = std::getc(in_);
+        if (c == EOF || !std::isspace(c)) {
             throw ImageError("bad Netpbm header");
         }
-        ++pos_;
     }
 
-    const uint8_t* raw(std::size_t count) {
-        if (bytes_.size() - pos_ < count) {
+    void raw(uint8_t* out, std::size_t count) {
+        if (std::fread(out, 1, count, in_) != count) {
             throw ImageError("truncated Netpbm data");
         }
-        const uint8_t* p = bytes_.data() + pos_;
-        pos_ += count;
-        return p;
     }
 
-    void skip(std::size_t n) { pos_ += n; }
+    uint64_t position() const { return uint64_t(std::ftell(in_)); }
 
 private:
     void skipSpaceAndComments() {
-        while (pos_ < bytes_.size()) {
-            if (std::isspace(bytes_[pos_])) {
-                ++pos_;
-            } else if (bytes_[pos_] == '#') {
-                while (pos_ < bytes_.size() && bytes_[pos_] != '\n') {
-                    ++pos_;
+        for (int c = std::getc(in_); c != EOF; c = std::getc(in_)) {
+            if (c == '#') {
+                while (c != EOF && c != '\n') {
+                    c = std::getc(in_);
                 }
-            } else {
-                break;
+            } else if (!std::isspace(c)) {
+                std::ungetc(c, in_);
+                return;
             }
         }
     }
 
-    const std::vector<uint8_t>& bytes_;
-    std::size_t pos_ = 0;
+    std::FILE* in_;
 };
 
 }  // namespace
 
-std::vector<GreyImage> decodeNetpbm(const std::vector<uint8_t>& file, const DecodeLimits& limits) {
+void decodeNetpbm(std::FILE* in, uint64_t size, const DecodeLimits& limits, const PageSink& sink) {
     // The magic decides the kind below; bytes too short to hold it are not
     // read past, whatever picked this decoder.
-    if (file.size() < 2 || file[0] != 'P' || file[1] < '1' || file[1] > '6') {
+    uint8_t magic[2] = {};
+    if (std::fread(magic, 1, 2, in) != 2 || magic[0] != 'P' || magic[1] < '1' || magic[1] > '6') {
         throw ImageError("not a Netpbm file");
     }
-    Reader in(file);
-    in.skip(1);
-    const char kind = char(file[1]);
-    in.skip(1);
+    Reader reader(in);
+    const char kind = char(magic[1]);
     const bool bitmap = kind == '1' || kind == '4';
     const bool colour = kind == '3' || kind == '6';
     const bool plain = kind <= '3';
-    const uint32_t width = in.number("width");
-    const uint32_t height = in.number("height");
-    const uint32_t maxValue = bitmap ? 1 : in.number("maximum value");
+    const uint32_t width = reader.number("width");
+    const uint32_t height = reader.number("height");
+    const uint32_t maxValue = bitmap ? 1 : reader.number("maximum value");
     if (maxValue < 1 || maxValue > 65535) {
         throw ImageError("bad Netpbm header: maximum value must be 1 to 65535");
     }
     checkDimensions(width, height, limits);
     if (!plain) {
-        in.endOfHeader();
+        reader.endOfHeader();
     }
-
-    GreyImage page{int32_t(width), int32_t(height), std::vector<uint8_t>(std::size_t(width) * height)};
     const int channels = colour ? 3 : 1;
     const std::size_t sampleBytes = maxValue > 255 ? 2 : 1;
-    auto sample = [&](const uint8_t*& p) -> uint32_t {
-        uint32_t v = *p++;
-        if (sampleBytes == 2) {
-            v = (v << 8) | *p++;  // Netpbm stores 16-bit samples big-endian
-        }
-        return v;
-    };
+    // Raw rows have an exact length; a plain sample takes at least one byte
+    // (P1) or a digit and a separator. Either way the file must be long
+    // enough before the page is allocated.
+    const uint64_t samples = uint64_t(width) * height * uint64_t(channels);
+    const uint64_t rowBytes = bitmap ? (uint64_t(width) + 7) / 8 : uint64_t(width) * channels * sampleBytes;
+    const uint64_t needed = plain ? (bitmap ? samples : 2 * samples - 1) : rowBytes * height;
+    const uint64_t available = size - std::min(size, reader.position());
+    if (available < needed) {
+        throw ImageError("truncated Netpbm data: " + std::to_string(width) + " x " + std::to_string(height) +
+                         " pixels need " + (plain ? "at least " : "") + std::to_string(needed) +
+                         " bytes, the file holds " + std::to_string(available) + " after its header");
+    }
+    admitPage(width, height, limits);
 
+    GreyImage page{int32_t(width), int32_t(height), std::vector<uint8_t>(std::size_t(width) * height)};
+    std::vector<uint8_t> data(plain ? 0 : rowBytes);
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* row = page.pixels.data() + std::size_t(y) * width;
+        if (!plain) {
+            reader.raw(data.data(), data.size());
+        }
         if (bitmap && !plain) {
-            const uint8_t* bits = in.raw((width + 7) / 8);
             for (uint32_t x = 0; x < width; ++x) {
-                row[x] = (bits[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;  // 1 is black in PBM
+                row[x] = (data[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;  // 1 is black in PBM
             }
             continue;
         }
-        const uint8_t* data = plain ? nullptr : in.raw(std::size_t(width) * channels * sampleBytes);
+        const uint8_t* p = data.data();
+        auto sample = [&]() -> uint32_t {
+            if (plain) {
+                return reader.plainSample(bitmap);
+            }
+            uint32_t v = *p++;
+            if (sampleBytes == 2) {
+                v = (v << 8) | *p++;  // Netpbm stores 16-bit samples big-endian
+            }
+            return v;
+        };
         for (uint32_t x = 0; x < width; ++x) {
             uint8_t grey[3];
             for (int c = 0; c < channels; ++c) {
-                const uint32_t v = plain ? in.plainSample(bitmap) : sample(data);
+                const uint32_t v = sample();
                 if (v > maxValue) {
                     throw ImageError("corrupt Netpbm data: a sample is above the maximum value");
                 }
@@ -144,15 +167,26 @@ std::vector<GreyImage> decodeNetpbm(const std::vector<uint8_t>& file, const Deco
             row[x] = colour ? lumaOf(grey[0], grey[1], grey[2]) : grey[0];
         }
     }
-    std::vector<GreyImage> pages;
-    pages.push_back(std::move(page));
-    return pages;
+    sink(std::move(page), 1);
 }
 
+namespace {
+
+void write(std::FILE* file, const void* bytes, std::size_t count) {
+    if (std::fwrite(bytes, 1, count, file) != count) {
+        throw ImageError(std::strerror(errno));
+    }
+}
+
+}  // namespace
+
 void encodeNetpbm(std::FILE* file, const GreyImage& page, bool bilevel) {
-    std::fprintf(file, bilevel ? "P4\n%d %d\n" : "P5\n%d %d\n255\n", page.width, page.height);
+    char header[64];
+    const int length = std::snprintf(header, sizeof header, bilevel ? "P4\n%d %d\n" : "P5\n%d %d\n255\n",
+                                     page.width, page.height);
+    write(file, header, std::size_t(length));
     if (!bilevel) {
-        std::fwrite(page.pixels.data(), 1, page.pixels.size(), file);
+        write(file, page.pixels.data(), page.pixels.size());
         return;
     }
     std::vector<uint8_t> bits((std::size_t(page.width) + 7) / 8);
@@ -163,7 +197,7 @@ void encodeNetpbm(std::FILE* file, const GreyImage& page, bool bilevel) {
                 bits[std::size_t(x) / 8] |= uint8_t(0x80u >> (x % 8));
             }
         }
-        std::fwrite(bits.data(), 1, bits.size(), file);
+        write(file, bits.data(), bits.size());
     }
 }
 

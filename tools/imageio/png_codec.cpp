@@ -3,6 +3,7 @@
 // that must survive a jump lives in a context created before setjmp.
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 
@@ -15,6 +16,8 @@ namespace {
 
 struct PngContext {
     char message[200] = "corrupt PNG data";
+    std::FILE* file = nullptr;
+    int writeErrno = 0;  // the system's reason of a failed write
 };
 
 [[noreturn]] void onPngError(png_structp png, png_const_charp message) {
@@ -25,44 +28,39 @@ struct PngContext {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
-struct MemoryInput {
-    const std::vector<uint8_t>* bytes;
-    std::size_t pos;
-};
-
-void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
-    auto* in = static_cast<MemoryInput*>(png_get_io_ptr(png));
-    if (in->bytes->size() - in->pos < count) {
-        png_error(png, "the file is truncated");
+void readFromStream(png_structp png, png_bytep out, png_size_t count) {
+    auto* context = static_cast<PngContext*>(png_get_io_ptr(png));
+    if (std::fread(out, 1, count, context->file) != count) {
+        png_error(png, std::ferror(context->file) ? std::strerror(errno) : "the file is truncated");
     }
-    std::memcpy(out, in->bytes->data() + in->pos, count);
-    in->pos += count;
 }
 
-// The decoded layout after the expansions requested in readHeader.
+// The deflate format cannot expand less than 1032 : 1; 1040 leaves room for
+// the zlib and chunk framing. A file smaller than its filtered rows divided
+// by that holds no complete picture, whatever its data.
+constexpr uint64_t deflateMaxRatio = 1040;
+
 struct PngLayout {
     png_uint_32 width = 0, height = 0;
-    int channels = 0;  // 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA
-    int bitDepth = 0;  // 8 or 16
+    int channels = 0;  // after expansion: 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA
+    int bitDepth = 0;  // after expansion: 8 or 16
+    bool interlaced = false;
+    uint64_t storedBytes = 0;  // filtered rows as stored, before expansion
 };
 
-// Reads the header, refuses it by limit before any pixel is decoded, and
-// asks libpng to expand palettes, low bit depths and tRNS to 8-bit samples
-// with an alpha channel. Returns false on a libpng error.
-bool readHeader(png_structp png, png_infop info, PngLayout* layout, const DecodeLimits& limits,
-                char* limitMessage, std::size_t messageSize) {
+// Reads the header and asks libpng to expand palettes, low bit depths and
+// tRNS to 8-bit samples with an alpha channel. Returns false on a libpng error.
+bool readHeader(png_structp png, png_infop info, PngLayout* layout) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
     png_read_info(png, info);
     layout->width = png_get_image_width(png, info);
     layout->height = png_get_image_height(png, info);
-    try {
-        checkDimensions(layout->width, layout->height, limits);
-    } catch (const ImageError& e) {
-        std::snprintf(limitMessage, messageSize, "%s", e.what());
-        return false;
-    }
+    const uint64_t storedBits = uint64_t(png_get_channels(png, info)) * png_get_bit_depth(png, info);
+    // Below 2^31 per side the products stay within 64 bits.
+    layout->storedBytes = ((uint64_t(layout->width) * storedBits + 7) / 8 + 1) * layout->height;
+    layout->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     png_set_expand(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -71,11 +69,19 @@ bool readHeader(png_structp png, png_infop info, PngLayout* layout, const Decode
     return true;
 }
 
-bool readRows(png_structp png, png_infop info, png_bytepp rows) {
+// One row (of one pass, when interlaced) into row; false on a libpng error.
+bool readRow(png_structp png, png_bytep row) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
-    png_read_image(png, rows);
+    png_read_row(png, row, nullptr);
+    return true;
+}
+
+bool readEnd(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
     png_read_end(png, info);
     return true;
 }
@@ -86,40 +92,9 @@ struct PngReadGuard {
     ~PngReadGuard() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
-}  // namespace
-
-std::vector<GreyImage> decodePng(const std::vector<uint8_t>& file, const DecodeLimits& limits) {
-    PngContext context;
-    PngReadGuard guard;
-    guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, onPngError, onPngWarning);
-    guard.info = guard.png ? png_create_info_struct(guard.png) : nullptr;
-    if (!guard.info) {
-        throw ImageError("out of memory");
-    }
-    MemoryInput input{&file, 0};
-    png_set_read_fn(guard.png, &input, readFromMemory);
-    // The default of 1,000,000 per side is lifted: the pixel limit decides.
-    png_set_user_limits(guard.png, 0x7fffffffu, 0x7fffffffu);
-
-    PngLayout layout;
-    char limitMessage[200] = "";
-    if (!readHeader(guard.png, guard.info, &layout, limits, limitMessage, sizeof limitMessage)) {
-        throw ImageError(limitMessage[0] ? limitMessage : context.message);
-    }
+// Expanded samples of one row to grey by the common rules.
+void greyRow(const uint8_t* p, const PngLayout& layout, uint8_t* out) {
     const std::size_t sampleBytes = layout.bitDepth == 16 ? 2 : 1;
-    const std::size_t rowBytes = std::size_t(layout.width) * layout.channels * sampleBytes;
-    std::vector<uint8_t> decoded(rowBytes * layout.height);
-    std::vector<png_bytep> rows(layout.height);
-    for (png_uint_32 y = 0; y < layout.height; ++y) {
-        rows[y] = decoded.data() + y * rowBytes;
-    }
-    if (!readRows(guard.png, guard.info, rows.data())) {
-        throw ImageError(context.message);
-    }
-
-    GreyImage page{int32_t(layout.width), int32_t(layout.height),
-                   std::vector<uint8_t>(std::size_t(layout.width) * layout.height)};
-    const uint8_t* p = decoded.data();
     auto next = [&]() -> uint8_t {  // PNG stores 16-bit samples big-endian
         const uint8_t v = sampleBytes == 2 ? scaleTo8(uint32_t(p[0]) << 8 | p[1], 65535) : p[0];
         p += sampleBytes;
@@ -127,28 +102,102 @@ std::vector<GreyImage> decodePng(const std::vector<uint8_t>& file, const DecodeL
     };
     const bool colour = layout.channels >= 3;
     const bool alpha = layout.channels == 2 || layout.channels == 4;
-    for (uint8_t& out : page.pixels) {
+    for (png_uint_32 x = 0; x < layout.width; ++x) {
         uint8_t grey = next();
         if (colour) {
             const uint8_t g = next();
             const uint8_t b = next();
             grey = lumaOf(grey, g, b);
         }
-        out = alpha ? onWhite(grey, next()) : grey;
+        out[x] = alpha ? onWhite(grey, next()) : grey;
     }
-    std::vector<GreyImage> pages;
-    pages.push_back(std::move(page));
-    return pages;
+}
+
+}  // namespace
+
+void decodePng(std::FILE* in, uint64_t size, const DecodeLimits& limits, const PageSink& sink) {
+    PngContext context;
+    context.file = in;
+    PngReadGuard guard;
+    guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, onPngError, onPngWarning);
+    guard.info = guard.png ? png_create_info_struct(guard.png) : nullptr;
+    if (!guard.info) {
+        throw ImageError("out of memory");
+    }
+    png_set_read_fn(guard.png, &context, readFromStream);
+    // The default of 1,000,000 per side is lifted: the pixel limit decides.
+    png_set_user_limits(guard.png, 0x7fffffffu, 0x7fffffffu);
+
+    PngLayout layout;
+    if (!readHeader(guard.png, guard.info, &layout)) {
+        throw ImageError(context.message);
+    }
+    checkDimensions(layout.width, layout.height, limits);
+    if (layout.storedBytes / deflateMaxRatio > size) {
+        throw ImageError("truncated PNG data: " + std::to_string(size) + " bytes cannot hold " +
+                         std::to_string(layout.width) + " x " + std::to_string(layout.height) +
+                         " pixels at any compression PNG allows");
+    }
+    admitPage(layout.width, layout.height, limits);
+    const std::size_t rowBytes = std::size_t(layout.width) * std::size_t(layout.channels) *
+                                 std::size_t(layout.bitDepth / 8);
+    GreyImage page{int32_t(layout.width), int32_t(layout.height), {}};
+    // Reserved address space is not memory until rows are written into it.
+    page.pixels.reserve(std::size_t(layout.width) * layout.height);
+    if (!layout.interlaced) {
+        std::vector<uint8_t> row(rowBytes);
+        std::vector<uint8_t> grey(layout.width);
+        for (png_uint_32 y = 0; y < layout.height; ++y) {
+            if (!readRow(guard.png, row.data())) {
+                throw ImageError(context.message);
+            }
+            greyRow(row.data(), layout, grey.data());
+            page.pixels.insert(page.pixels.end(), grey.begin(), grey.end());
+        }
+    } else {
+        // Every pass revisits every row: the expanded picture is kept whole.
+        std::vector<uint8_t> all(checkedProduct(rowBytes, layout.height, "the interlaced PNG rows"));
+        const int passes = png_set_interlace_handling(guard.png);
+        for (int pass = 0; pass < passes; ++pass) {
+            for (png_uint_32 y = 0; y < layout.height; ++y) {
+                if (!readRow(guard.png, all.data() + std::size_t(y) * rowBytes)) {
+                    throw ImageError(context.message);
+                }
+            }
+        }
+        page.pixels.resize(std::size_t(layout.width) * layout.height);
+        for (png_uint_32 y = 0; y < layout.height; ++y) {
+            greyRow(all.data() + std::size_t(y) * rowBytes, layout, page.pixels.data() + std::size_t(y) * layout.width);
+        }
+    }
+    if (!readEnd(guard.png, guard.info)) {
+        throw ImageError(context.message);
+    }
+    sink(std::move(page), 1);
 }
 
 namespace {
 
-bool writePng(png_structp png, png_infop info, std::FILE* file, const GreyImage& page,
-              png_bytepp rows, bool bilevel) {
+void writeToStream(png_structp png, png_bytep data, png_size_t count) {
+    auto* context = static_cast<PngContext*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, count, context->file) != count) {
+        context->writeErrno = errno;
+        png_error(png, std::strerror(errno));
+    }
+}
+
+void flushStream(png_structp png) {
+    auto* context = static_cast<PngContext*>(png_get_io_ptr(png));
+    if (std::fflush(context->file) != 0) {
+        context->writeErrno = errno;
+        png_error(png, std::strerror(errno));
+    }
+}
+
+bool writePng(png_structp png, png_infop info, const GreyImage& page, png_bytepp rows, bool bilevel) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
-    png_init_io(png, file);
     png_set_IHDR(png, info, png_uint_32(page.width), png_uint_32(page.height), bilevel ? 1 : 8,
                  PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -189,14 +238,20 @@ void encodePng(std::FILE* file, const GreyImage& page, bool bilevel) {
         rows[std::size_t(y)] = row;
     }
     PngContext context;
+    context.file = file;
     PngWriteGuard guard;
     guard.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, onPngError, onPngWarning);
     guard.info = guard.png ? png_create_info_struct(guard.png) : nullptr;
     if (!guard.info) {
         throw ImageError("out of memory");
     }
-    if (!writePng(guard.png, guard.info, file, page, rows.data(), bilevel)) {
-        throw ImageError(std::string("cannot write PNG: ") + context.message);
+    png_set_write_fn(guard.png, &context, writeToStream, flushStream);
+    // PNG itself allows 2^31 - 1 per side; libpng's default cap of 1,000,000
+    // would refuse pages every reader of the tool's inputs accepts.
+    png_set_user_limits(guard.png, 0x7fffffffu, 0x7fffffffu);
+    if (!writePng(guard.png, guard.info, page, rows.data(), bilevel)) {
+        throw ImageError(context.writeErrno != 0 ? std::string(std::strerror(context.writeErrno))
+                                                 : std::string("cannot encode PNG: ") + context.message);
     }
 }
 

@@ -5,7 +5,9 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -37,11 +39,57 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
+// libtiff works on the caller's stream through these: a file is read once,
+// from the descriptor that was opened and tested, never reopened by name.
+struct TiffStream {
+    std::FILE* file;
+    uint64_t size;       // for reading: the length the file had when opened
+    int writeErrno = 0;  // the system's reason of a failed write
+};
+
+tmsize_t readStream(thandle_t handle, void* buffer, tmsize_t count) {
+    auto* s = static_cast<TiffStream*>(handle);
+    return tmsize_t(std::fread(buffer, 1, std::size_t(count), s->file));
+}
+
+tmsize_t writeStream(thandle_t handle, void* buffer, tmsize_t count) {
+    auto* s = static_cast<TiffStream*>(handle);
+    const std::size_t written = std::fwrite(buffer, 1, std::size_t(count), s->file);
+    if (written != std::size_t(count) && s->writeErrno == 0) {
+        s->writeErrno = errno;
+    }
+    return tmsize_t(written);
+}
+
+toff_t seekStream(thandle_t handle, toff_t offset, int whence) {
+    auto* s = static_cast<TiffStream*>(handle);
+    if (::fseeko(s->file, off_t(offset), whence) != 0) {
+        return toff_t(-1);
+    }
+    return toff_t(::ftello(s->file));
+}
+
+int closeStream(thandle_t) { return 0; }  // the caller owns the stream
+
+toff_t sizeOfStream(thandle_t handle) {
+    auto* s = static_cast<TiffStream*>(handle);
+    if (s->size > 0) {
+        return s->size;
+    }
+    const off_t here = ::ftello(s->file);
+    ::fseeko(s->file, 0, SEEK_END);
+    const off_t end = ::ftello(s->file);
+    ::fseeko(s->file, here, SEEK_SET);
+    return toff_t(end);
+}
+
+int mapStream(thandle_t, void**, toff_t*) { return 0; }
+void unmapStream(thandle_t, void*, toff_t) {}
+
 // maxAllocation bounds every single allocation libtiff makes for the file
 // (0: no bound). The pixel limit alone does not: a small page may declare
 // strips or tables of gigabytes, which libtiff would allocate before reading.
-TiffHandle openTiff(const std::string& path, const char* mode, TiffMessages* messages,
-                    uint64_t maxAllocation = 0) {
+TiffHandle openTiff(TiffStream* stream, const char* mode, TiffMessages* messages, uint64_t maxAllocation = 0) {
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                           TIFFOpenOptionsFree);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onTiffError, messages);
@@ -49,7 +97,8 @@ TiffHandle openTiff(const std::string& path, const char* mode, TiffMessages* mes
     if (maxAllocation > 0) {
         TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(maxAllocation));
     }
-    return TiffHandle(TIFFOpenExt(path.c_str(), mode, options.get()));
+    return TiffHandle(TIFFClientOpenExt("TIFF", mode, stream, readStream, writeStream, seekStream, closeStream,
+                                        sizeOfStream, mapStream, unmapStream, options.get()));
 }
 
 // The most one allocation of an honest page within the limits needs: four
@@ -113,8 +162,11 @@ uint8_t compositeAlpha(uint8_t grey, uint8_t alpha, uint16_t kind) {
 }
 
 GreyImage readDirectly(TIFF* tiff, const PageLayout& l, const TiffMessages& messages, int pageNumber) {
-    GreyImage page{int32_t(l.width), int32_t(l.height), std::vector<uint8_t>(std::size_t(l.width) * l.height)};
+    GreyImage page{int32_t(l.width), int32_t(l.height), {}};
+    // Reserved address space is not memory until rows are written into it.
+    page.pixels.reserve(std::size_t(l.width) * l.height);
     std::vector<uint8_t> line(std::size_t(TIFFScanlineSize64(tiff)));
+    std::vector<uint8_t> grey(l.width);
     const bool colour = l.photometric == PHOTOMETRIC_RGB;
     const bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
     const bool hasAlpha = l.samples == (colour ? 4 : 2);
@@ -122,12 +174,13 @@ GreyImage readDirectly(TIFF* tiff, const PageLayout& l, const TiffMessages& mess
         if (TIFFReadScanline(tiff, line.data(), y, 0) < 0) {
             fail(messages, pageNumber, "cannot read a row");
         }
-        uint8_t* out = page.pixels.data() + std::size_t(y) * l.width;
+        uint8_t* out = grey.data();
         if (l.bits == 1) {
             for (uint32_t x = 0; x < l.width; ++x) {
                 const bool set = (line[x / 8] >> (7 - x % 8)) & 1;
                 out[x] = set != invert ? 255 : 0;
             }
+            page.pixels.insert(page.pixels.end(), grey.begin(), grey.end());
             continue;
         }
         std::size_t i = 0;
@@ -140,27 +193,31 @@ GreyImage readDirectly(TIFF* tiff, const PageLayout& l, const TiffMessages& mess
             return line[i++];
         };
         for (uint32_t x = 0; x < l.width; ++x) {
-            uint8_t grey = next();
+            uint8_t value = next();
             if (colour) {
                 const uint8_t g = next();
                 const uint8_t b = next();
-                grey = lumaOf(grey, g, b);
+                value = lumaOf(value, g, b);
             } else if (invert) {
-                grey = uint8_t(255 - grey);
+                value = uint8_t(255 - value);
             }
-            out[x] = hasAlpha ? compositeAlpha(grey, next(), l.alpha) : grey;
+            out[x] = hasAlpha ? compositeAlpha(value, next(), l.alpha) : value;
         }
+        page.pixels.insert(page.pixels.end(), out, out + l.width);
     }
     return page;
 }
 
 GreyImage readThroughRgba(TIFF* tiff, const PageLayout& l, const TiffMessages& messages, int pageNumber) {
-    std::vector<uint32_t> raster(std::size_t(l.width) * l.height);
-    if (!TIFFReadRGBAImageOriented(tiff, l.width, l.height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+    // Left uninitialised: the reader writes every pixel it gets to, and the
+    // memory is committed only as it does.
+    const std::size_t count = std::size_t(l.width) * l.height;
+    const std::unique_ptr<uint32_t[]> raster = std::make_unique_for_overwrite<uint32_t[]>(count);
+    if (!TIFFReadRGBAImageOriented(tiff, l.width, l.height, raster.get(), ORIENTATION_TOPLEFT, 0)) {
         fail(messages, pageNumber, "unsupported or damaged page");
     }
-    GreyImage page{int32_t(l.width), int32_t(l.height), std::vector<uint8_t>(raster.size())};
-    for (std::size_t i = 0; i < raster.size(); ++i) {
+    GreyImage page{int32_t(l.width), int32_t(l.height), std::vector<uint8_t>(count)};
+    for (std::size_t i = 0; i < count; ++i) {
         const uint32_t p = raster[i];  // alpha comes premultiplied from this reader
         const uint8_t grey = lumaOf(uint8_t(TIFFGetR(p)), uint8_t(TIFFGetG(p)), uint8_t(TIFFGetB(p)));
         page.pixels[i] = compositeAlpha(grey, uint8_t(TIFFGetA(p)), EXTRASAMPLE_ASSOCALPHA);
@@ -170,83 +227,123 @@ GreyImage readThroughRgba(TIFF* tiff, const PageLayout& l, const TiffMessages& m
 
 }  // namespace
 
-std::vector<GreyImage> decodeTiff(const std::string& path, const DecodeLimits& limits) {
+void decodeTiff(std::FILE* in, uint64_t size, const DecodeLimits& limits, const PageSink& sink) {
     TiffMessages messages;
-    TiffHandle tiff = openTiff(path, "r", &messages, allocationLimit(limits));
+    TiffStream stream{in, size};
+    TiffHandle tiff = openTiff(&stream, "r", &messages, allocationLimit(limits));
     if (!tiff) {
         throw ImageError("corrupt TIFF data: " +
                          (messages.firstError.empty() ? std::string("cannot open") : messages.firstError));
     }
-    std::vector<GreyImage> pages;
     int pageNumber = 1;
     do {
         const PageLayout layout = readLayout(tiff.get());
         checkDimensions(layout.width, layout.height, limits, pageNumber);
-        pages.push_back(readsDirectly(layout) ? readDirectly(tiff.get(), layout, messages, pageNumber)
-                                              : readThroughRgba(tiff.get(), layout, messages, pageNumber));
+        admitPage(layout.width, layout.height, limits, pageNumber);
+        GreyImage page = readsDirectly(layout) ? readDirectly(tiff.get(), layout, messages, pageNumber)
+                                               : readThroughRgba(tiff.get(), layout, messages, pageNumber);
         if (!messages.firstError.empty()) {
             fail(messages, pageNumber, "");
         }
+        sink(std::move(page), pageNumber);
         ++pageNumber;
     } while (TIFFReadDirectory(tiff.get()));
     if (!messages.firstError.empty()) {
         fail(messages, pageNumber, "");
     }
-    return pages;
 }
 
-void encodeTiff(const std::string& path, const std::vector<GreyImage>& pages, bool bilevel) {
+int countTiffPages(std::FILE* in, uint64_t size) {
     TiffMessages messages;
-    TiffHandle tiff = openTiff(path, "w", &messages);
+    TiffStream stream{in, size};
+    TiffHandle tiff = openTiff(&stream, "r", &messages, allocationLimit(DecodeLimits{}));
     if (!tiff) {
-        throw ImageError("cannot write TIFF: " + messages.firstError);
+        throw ImageError("corrupt TIFF data: " +
+                         (messages.firstError.empty() ? std::string("cannot open") : messages.firstError));
     }
-    TIFF* t = tiff.get();
-    for (const GreyImage& page : pages) {
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(page.width));
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(page.height));
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(bilevel ? 1 : 8));
-        if (pages.size() > 1) {
-            TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        }
-        if (bilevel) {
-            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(page.height));
-        } else {
-            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-            TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
-        }
-        std::vector<uint8_t> line(bilevel ? (std::size_t(page.width) + 7) / 8 : std::size_t(page.width));
-        for (int32_t y = 0; y < page.height; ++y) {
-            const uint8_t* row = page.pixels.data() + std::size_t(y) * page.width;
-            if (bilevel) {  // white is 0 under MinIsWhite: set bits are the black pixels
-                std::fill(line.begin(), line.end(), 0);
-                for (int32_t x = 0; x < page.width; ++x) {
-                    if (row[x] == 0) {
-                        line[std::size_t(x) / 8] |= uint8_t(0x80u >> (x % 8));
-                    }
+    return int(TIFFNumberOfDirectories(tiff.get()));
+}
+
+struct TiffEncoder::State {
+    TiffMessages messages;
+    TiffStream stream;
+    TiffHandle tiff;
+    bool bilevel;
+    bool manyPages;
+
+    [[noreturn]] void fail() const {
+        throw ImageError(stream.writeErrno != 0 ? std::string(std::strerror(stream.writeErrno))
+                                                : "cannot encode TIFF: " + messages.firstError);
+    }
+};
+
+TiffEncoder::TiffEncoder(std::FILE* file, bool bilevel, bool manyPages)
+    : state_(new State{{}, {file, 0}, nullptr, bilevel, manyPages}) {
+    state_->tiff = openTiff(&state_->stream, "w", &state_->messages);
+    if (!state_->tiff) {
+        state_->fail();
+    }
+}
+
+TiffEncoder::~TiffEncoder() = default;
+
+void TiffEncoder::addPage(const GreyImage& page) {
+    TIFF* t = state_->tiff.get();
+    const bool bilevel = state_->bilevel;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(page.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(page.height));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(bilevel ? 1 : 8));
+    if (state_->manyPages) {
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    }
+    if (bilevel) {
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(page.height));
+    } else {
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+    }
+    std::vector<uint8_t> line(bilevel ? (std::size_t(page.width) + 7) / 8 : std::size_t(page.width));
+    for (int32_t y = 0; y < page.height; ++y) {
+        const uint8_t* row = page.pixels.data() + std::size_t(y) * page.width;
+        if (bilevel) {  // white is 0 under MinIsWhite: set bits are the black pixels
+            std::fill(line.begin(), line.end(), 0);
+            for (int32_t x = 0; x < page.width; ++x) {
+                if (row[x] == 0) {
+                    line[std::size_t(x) / 8] |= uint8_t(0x80u >> (x % 8));
                 }
-            } else {
-                std::copy(row, row + page.width, line.begin());
             }
-            if (TIFFWriteScanline(t, line.data(), uint32_t(y), 0) < 0) {
-                throw ImageError("cannot write TIFF: " + messages.firstError);
-            }
+        } else {
+            std::copy(row, row + page.width, line.begin());
         }
-        if (!TIFFWriteDirectory(t)) {
-            throw ImageError("cannot write TIFF: " + messages.firstError);
+        if (TIFFWriteScanline(t, line.data(), uint32_t(y), 0) < 0) {
+            state_->fail();
         }
     }
+    if (!TIFFWriteDirectory(t)) {
+        state_->fail();
+    }
+}
+
+void TiffEncoder::finish() {
     // Closing flushes; its failure (a full disk) surfaces through the handler.
-    tiff.reset();
-    if (!messages.firstError.empty()) {
-        throw ImageError("cannot write TIFF: " + messages.firstError);
+    state_->tiff.reset();
+    if (!state_->messages.firstError.empty() || state_->stream.writeErrno != 0) {
+        state_->fail();
     }
+}
+
+void encodeTiff(std::FILE* file, const std::vector<GreyImage>& pages, bool bilevel) {
+    TiffEncoder encoder(file, bilevel, pages.size() > 1);
+    for (const GreyImage& page : pages) {
+        encoder.addPage(page);
+    }
+    encoder.finish();
 }
 
 }  // namespace lt_io

@@ -1,0 +1,36 @@
+#include "memory_budget.hpp"
+
+#include <stdexcept>
+#include <string>
+
+namespace lt_cli {
+
+void MemoryBudget::Reservation::change(uint64_t bytes) {
+    std::unique_lock<std::mutex> lock(budget_.mutex_);
+    budget_.used_ -= held_;
+    held_ = 0;
+    budget_.freed_.notify_all();
+    if (bytes == 0) {
+        return;
+    }
+    if (bytes > budget_.total_) {
+        throw std::runtime_error("the page needs about " + std::to_string((bytes + (1 << 20) - 1) >> 20) +
+                                 " MB, more than --max-memory allows (" + std::to_string(budget_.total_ >> 20) +
+                                 " MB)");
+    }
+    budget_.freed_.wait(lock, [&] { return budget_.total_ - budget_.used_ >= bytes; });
+    budget_.used_ += bytes;
+    held_ = bytes;
+}
+
+uint64_t pageMemory(uint64_t width, uint64_t height, bool integral, bool masked, bool compare) {
+    // Decoding: up to 8 bytes per pixel (libtiff's RGBA raster, progressive
+    // JPEG coefficients); then page, source, destination and result at 1
+    // each; integral images 4 + 8 (+ 4 for the count under a mask).
+    uint64_t perPixel = 8 + 4 + (masked ? 1 : 0);
+    if (integral) perPixel += 12 + (masked ? 4 : 0);
+    if (compare) perPixel += 4;
+    return width * height * perPixel;  // below 2^44 pixels: no overflow
+}
+
+}  // namespace lt_cli

@@ -1,0 +1,46 @@
+// The bound of --max-memory: workers reserve the memory a page will take
+// before it is decoded, and wait while the pages of the others hold it.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace lt_cli {
+
+class MemoryBudget {
+public:
+    explicit MemoryBudget(uint64_t totalBytes) : total_(totalBytes) {}
+    uint64_t total() const { return total_; }
+
+    // What one worker holds; released on destruction. A worker holds one
+    // page at a time, so change() gives up the old page before waiting for
+    // the new one: no worker waits while holding memory.
+    class Reservation {
+    public:
+        explicit Reservation(MemoryBudget& budget) : budget_(budget) {}
+        ~Reservation() { change(0); }
+        Reservation(const Reservation&) = delete;
+        Reservation& operator=(const Reservation&) = delete;
+        // Throws std::runtime_error when bytes is more than the whole budget.
+        void change(uint64_t bytes);
+
+    private:
+        MemoryBudget& budget_;
+        uint64_t held_ = 0;
+    };
+
+private:
+    const uint64_t total_;
+    uint64_t used_ = 0;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+};
+
+// The estimated peak of one page of width x height through the tool: the
+// decoder's buffers, the page, the library's source and destination images,
+// the result, and the integral images on that path; plus the side-by-side
+// picture when compare is set.
+uint64_t pageMemory(uint64_t width, uint64_t height, bool integral, bool masked, bool compare);
+
+}  // namespace lt_cli
