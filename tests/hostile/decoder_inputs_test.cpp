@@ -1,12 +1,17 @@
-// Byte strings that once crashed a decoder when handed to it directly:
-// each must now be refused with ImageError.
+// Byte strings that once crashed a decoder, or made it cost far more than the
+// file holds, or made it report damage as a picture: each must now be
+// refused with ImageError, cheaply.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "codecs.hpp"
+#include "decode.hpp"
+#include "hostile_shapes.hpp"
 
 namespace {
 
@@ -50,6 +55,114 @@ TEST(DecoderInputs, TiffDemandingGigabytesIsRefusedWithinTheLimits) {
     lt_io::DecodeLimits small;
     small.maxPixels = 1 << 16;
     EXPECT_THROW(lt_io::decodeTiff(tiffAskingGigabytes, small), lt_io::ImageError);
+}
+
+using BytesDecoder = std::vector<lt_io::GreyImage> (*)(const std::vector<uint8_t>&, const lt_io::DecodeLimits&);
+
+struct HostileShape {
+    const char* name;
+    std::vector<uint8_t> (*bytes)();
+    BytesDecoder decode;
+    const char* reason;  // words the refusal must hold
+};
+
+// Each shape is refused with its reason before a page of pixel memory is
+// committed: the admission hook, called just before the pixels are
+// allocated, must not be reached for the shapes a file's length rules out.
+TEST(DecoderInputs, HostileShapesAreRefusedWithTheirReason) {
+    const HostileShape shapes[] = {
+        {"JPEG cut in half with an end marker", lt_hostile::jpegCutWithEndMarker, lt_io::decodeJpeg, "corrupt JPEG data"},
+        {"JPEG of 16384 x 16384 with 16 bytes of data", lt_hostile::jpegHugeHeaderFewBytes, lt_io::decodeJpeg,
+         "corrupt JPEG data"},
+        {"PNG of 16384 x 16384 RGBA16 in 74 bytes", lt_hostile::pngHugeRgba16, lt_io::decodePng,
+         "cannot hold 16384 x 16384 pixels at any compression PNG allows"},
+        {"PGM header of 16384 x 16384", lt_hostile::pgmHugeHeader, lt_io::decodeNetpbm,
+         "pixels need 268435456 bytes, the file holds 0"},
+        {"plain PGM of 1000 x 1000 with nine samples", lt_hostile::plainPgmFewSamples, lt_io::decodeNetpbm,
+         "need at least 1999999 bytes"},
+    };
+    for (const HostileShape& shape : shapes) {
+        std::string reason = "no error";
+        try {
+            shape.decode(shape.bytes(), limits);
+        } catch (const lt_io::ImageError& e) {
+            reason = e.what();
+        }
+        EXPECT_NE(reason.find(shape.reason), std::string::npos) << shape.name << ": " << reason;
+    }
+    // The length test comes before admission: no memory is asked for.
+    lt_io::DecodeLimits counting;
+    int admitted = 0;
+    counting.admitPage = [&](uint32_t, uint32_t, int) { ++admitted; };
+    EXPECT_THROW(lt_io::decodePng(lt_hostile::pngHugeRgba16(), counting), lt_io::ImageError);
+    EXPECT_THROW(lt_io::decodeNetpbm(lt_hostile::pgmHugeHeader(), counting), lt_io::ImageError);
+    EXPECT_EQ(admitted, 0);
+}
+
+TEST(DecoderInputs, AValidJpegStillDecodes) {
+    const std::vector<lt_io::GreyImage> pages = lt_io::decodeJpeg(lt_hostile::greyJpeg(64, 48), limits);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].width, 64);
+    EXPECT_EQ(pages[0].pixels.size(), 64u * 48u);
+}
+
+// A stream of a header and then endless zeros, counting what is read of it:
+// a 3 GiB file whose header is refused must cost its header, not its size.
+struct CountingZeros {
+    std::string header;
+    uint64_t read = 0;
+    uint64_t position = 0;
+};
+
+ssize_t readCountingZeros(void* cookie, char* buffer, std::size_t size) {
+    auto* s = static_cast<CountingZeros*>(cookie);
+    for (std::size_t i = 0; i < size; ++i, ++s->position) {
+        buffer[i] = s->position < s->header.size() ? s->header[std::size_t(s->position)] : '\0';
+    }
+    s->read += size;
+    return ssize_t(size);
+}
+
+int seekCountingZeros(void* cookie, off64_t* offset, int whence) {
+    auto* s = static_cast<CountingZeros*>(cookie);
+    if (whence != SEEK_SET) return -1;
+    s->position = uint64_t(*offset);
+    return 0;
+}
+
+TEST(DecoderInputs, TheHeaderIsTestedBeforeTheFileIsRead) {
+    const uint64_t claimed = uint64_t(3) << 30;
+    for (const char* header : {"P5\n100000 100000\n255\n", "P5\n30000 30000\n255\n"}) {
+        CountingZeros zeros{header};
+        cookie_io_functions_t functions{readCountingZeros, nullptr, seekCountingZeros, nullptr};
+        std::FILE* in = fopencookie(&zeros, "rb", functions);
+        ASSERT_NE(in, nullptr);
+        EXPECT_THROW(lt_io::readImageStream(in, claimed, limits, [](lt_io::GreyImage&&, int) {}), lt_io::ImageError)
+            << header;
+        std::fclose(in);
+        EXPECT_LE(zeros.read, uint64_t(1) << 16) << header;  // one buffer, not the file
+    }
+}
+
+// A multi-page TIFF is delivered a page at a time: each page reaches the
+// sink before the next one's pixels are asked for.
+TEST(DecoderInputs, TiffPagesArriveOneAtATime) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::vector<lt_io::GreyImage> pages;
+    for (int p = 0; p < 3; ++p) pages.push_back({20, 10, std::vector<uint8_t>(200, uint8_t(p * 100))});
+    lt_io::encodeTiff(file, pages, false);
+    const long size = std::ftell(file);
+    std::rewind(file);
+    std::string events;
+    lt_io::DecodeLimits observed;
+    observed.admitPage = [&](uint32_t, uint32_t, int page) { events += "admit" + std::to_string(page) + " "; };
+    lt_io::decodeTiff(file, uint64_t(size), observed, [&](lt_io::GreyImage&& page, int number) {
+        events += "page" + std::to_string(number) + " ";
+        EXPECT_EQ(page.pixels, pages[std::size_t(number - 1)].pixels);
+    });
+    std::fclose(file);
+    EXPECT_EQ(events, "admit1 page1 admit2 page2 admit3 page3 ");
 }
 
 }  // namespace

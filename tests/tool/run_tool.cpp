@@ -4,7 +4,9 @@
 
 #include "run_tool.hpp"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,14 +35,39 @@ std::string quoted(const std::string& word) {
 
 }  // namespace
 
-ToolRun runTool(const ScratchFolder& folder, const std::vector<std::string>& arguments) {
-    std::string command = quoted(LOCALTHRESH_TOOL);
+ToolRun runTool(const ScratchFolder& folder, const std::vector<std::string>& arguments,
+                const std::string& shellPrefix) {
+    std::string command = shellPrefix + quoted(LOCALTHRESH_TOOL);
     for (const std::string& a : arguments) command += " " + quoted(a);
     const std::string output = folder.path("..stdout"), errors = folder.path("..stderr");
     command += " >" + quoted(output) + " 2>" + quoted(errors);
     const int status = std::system(command.c_str());
     ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, takeText(output), takeText(errors)};
     return run;
+}
+
+pid_t startTool(const std::vector<std::string>& arguments, const std::string& errorsPath,
+                const std::function<void()>& beforeExec) {
+    std::vector<std::string> argv = {LOCALTHRESH_TOOL};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(errors, STDERR_FILENO);
+        if (beforeExec) beforeExec();
+        ::execv(pointers[0], pointers.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+int waitForTool(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace lt_tool_test

@@ -227,7 +227,8 @@ std::string helpText() {
            "  --help, --version\n"
            "\n"
            "A progress bar is drawn on standard error when it is a terminal. Exit status:\n"
-           "0 every input done, 1 some input failed, 2 bad command line.\n";
+           "0 every input done, 1 some input failed, 2 bad command line, 130/143 stopped\n"
+           "by SIGINT/SIGTERM (unfinished outputs removed).\n";
     return out.str();
 }
 

@@ -40,7 +40,7 @@ InputFile::InputFile(const std::string& path) {
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        throw ImageError(std::string("not read: ") + kindOf(info.st_mode) + ", not a regular file");
+        throw ImageError(std::string(kindOf(info.st_mode)) + ", not a regular file");
     }
     // Non-blocking was for the open only; reads of a regular file block anyway.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
