@@ -1,7 +1,8 @@
 // Writes the decoder fuzzers' seed corpus: a few tiny valid files per format
 // from the tool's own encoders (JPEG, which the tool does not write, through
-// libjpeg), plus a truncated copy of each. Usage: fuzz_make_seeds <corpus dir>;
-// the directories png/, jpeg/, tiff/ and netpbm/ must exist.
+// libjpeg), a truncated copy of each, and the hostile shapes the decoders
+// must refuse cheaply. Usage: fuzz_make_seeds <corpus dir>; the directories
+// png/, jpeg/, tiff/ and netpbm/ must exist.
 #include <cstdio>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -14,6 +15,7 @@
 
 #include "codecs.hpp"
 #include "grey_image.hpp"
+#include "hostile_shapes.hpp"
 
 namespace {
 
@@ -55,9 +57,14 @@ void writeJpeg(const std::string& path, const lt_io::GreyImage& page) {
 
 template <class Write>
 void withFile(const std::string& path, Write write) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(path.c_str(), "w+b");  // libtiff reads back what it links
     write(file);
     std::fclose(file);
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
 }
 
 // A copy of the file cut to half its length: the decoders' truncation paths.
@@ -84,9 +91,9 @@ int main(int argc, char** argv) {
         dir + "/netpbm/bilevel.pbm", dir + "/jpeg/grey.jpg"};
     withFile(files[0], [&](std::FILE* f) { lt_io::encodePng(f, grey, false); });
     withFile(files[1], [&](std::FILE* f) { lt_io::encodePng(f, bilevel, true); });
-    lt_io::encodeTiff(files[2], {grey}, false);
-    lt_io::encodeTiff(files[3], {bilevel}, true);
-    lt_io::encodeTiff(files[4], {grey, pattern(3, 4, false)}, false);
+    withFile(files[2], [&](std::FILE* f) { lt_io::encodeTiff(f, {grey}, false); });
+    withFile(files[3], [&](std::FILE* f) { lt_io::encodeTiff(f, {bilevel}, true); });
+    withFile(files[4], [&](std::FILE* f) { lt_io::encodeTiff(f, {grey, pattern(3, 4, false)}, false); });
     withFile(files[5], [&](std::FILE* f) { lt_io::encodeNetpbm(f, grey, false); });
     withFile(files[6], [&](std::FILE* f) { lt_io::encodeNetpbm(f, bilevel, true); });
     writeJpeg(files[7], pattern(8, 8, false));
@@ -97,5 +104,16 @@ int main(int argc, char** argv) {
     std::ofstream(dir + "/netpbm/ascii.pgm") << "P2\n# comment\n3 2\n255\n0 128 255\n1 2 3\n";
     std::ofstream(dir + "/netpbm/ascii.pbm") << "P1\n4 2\n0 1 0 1\n1 1 0 0\n";
     std::ofstream(dir + "/netpbm/colour.ppm") << "P3\n2 1\n255\n255 0 0 0 0 255\n";
+    // Small files claiming huge pages, and damage libjpeg would paper over.
+    writeBytes(dir + "/jpeg/cut-with-end-marker.jpg", lt_hostile::jpegCutWithEndMarker());
+    writeBytes(dir + "/jpeg/huge-header-few-bytes.jpg", lt_hostile::jpegHugeHeaderFewBytes());
+    writeBytes(dir + "/png/huge-rgba16.png", lt_hostile::pngHugeRgba16());
+    writeBytes(dir + "/netpbm/huge-header.pgm", lt_hostile::pgmHugeHeader());
+    writeBytes(dir + "/netpbm/plain-few-samples.pgm", lt_hostile::plainPgmFewSamples());
+    // Many pages of Group 4: a page at a time is what keeps them cheap.
+    withFile(dir + "/tiff/group4-pages.tif", [&](std::FILE* f) {
+        const lt_io::GreyImage white{256, 256, std::vector<uint8_t>(256 * 256, 255)};
+        lt_io::encodeTiff(f, std::vector<lt_io::GreyImage>(8, white), true);
+    });
     return 0;
 }
