@@ -29,8 +29,8 @@ TEST(DecoderInputs, NetpbmShorterThanItsMagicIsRefused) {
     EXPECT_THROW(lt_io::decodeNetpbm({'Q', '5', ' ', '1', ' ', '1', ' ', '9', ' ', 0}, limits), lt_io::ImageError);
 }
 
-// A TIFF of a few pixels whose strip layout made libtiff ask for 2.6 GB at
-// once, past any pixel limit.
+// A TIFF of a few pixels whose strip layout (58881 samples per pixel) made
+// libtiff ask for gigabytes at once, past any pixel limit.
 const std::vector<uint8_t> tiffAskingGigabytes = {
     0x49, 0x49, 0x2a, 0x00, 0x1e, 0x00, 0x00, 0x00, 0x78, 0x9c, 0x63, 0x50, 0x05, 0x83, 0x68, 0x08,
     0xb5, 0x0d, 0x42, 0x1c, 0x42, 0x09, 0x05, 0x68, 0x00, 0xa8, 0x08, 0xc8, 0x05, 0xe5, 0x0c, 0x00,
@@ -55,6 +55,14 @@ TEST(DecoderInputs, TiffDemandingGigabytesIsRefusedWithinTheLimits) {
     lt_io::DecodeLimits small;
     small.maxPixels = 1 << 16;
     EXPECT_THROW(lt_io::decodeTiff(tiffAskingGigabytes, small), lt_io::ImageError);
+    // Under the tool's default limit too: the strips are measured against
+    // the page they belong to, not against the limit.
+    try {
+        lt_io::decodeTiff(tiffAskingGigabytes, limits);
+        ADD_FAILURE() << "decoded";
+    } catch (const lt_io::ImageError& e) {
+        EXPECT_NE(std::string(e.what()).find("more than a 8967 x 5 page can need"), std::string::npos) << e.what();
+    }
 }
 
 using BytesDecoder = std::vector<lt_io::GreyImage> (*)(const std::vector<uint8_t>&, const lt_io::DecodeLimits&);

@@ -13,7 +13,7 @@ namespace lt_hostile {
 std::vector<uint8_t> jpegCutWithEndMarker();
 
 // A baseline JPEG header claiming 16384 x 16384 grey pixels, followed by
-// 16 bytes of scan data and an end marker (166 bytes).
+// 16 bytes of scan data and an end marker (a few hundred bytes).
 std::vector<uint8_t> jpegHugeHeaderFewBytes();
 
 // A PNG claiming 16384 x 16384 RGBA pixels of 16 bits with a few bytes of

@@ -6,6 +6,7 @@
 #include <jerror.h>
 
 #include <csetjmp>
+#include <cstring>
 
 #include "codecs.hpp"
 #include "conversions.hpp"
@@ -24,7 +25,10 @@ struct JpegErrors {
     auto* errors = reinterpret_cast<JpegErrors*>(info->err);
     char text[JMSG_LENGTH_MAX];
     errors->manager.format_message(info, text);
-    std::snprintf(errors->message, sizeof errors->message, "corrupt JPEG data: %s", text);
+    // libjpeg's own warnings already start with the words.
+    const char* said = "Corrupt JPEG data: ";
+    const char* reason = std::strncmp(text, said, std::strlen(said)) == 0 ? text + std::strlen(said) : text;
+    std::snprintf(errors->message, sizeof errors->message, "corrupt JPEG data: %s", reason);
     std::longjmp(errors->jump, 1);
 }
 

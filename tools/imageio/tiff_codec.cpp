@@ -225,6 +225,23 @@ GreyImage readThroughRgba(TIFF* tiff, const PageLayout& l, const TiffMessages& m
     return page;
 }
 
+// libtiff sizes its buffers from the declared layout (samples per pixel,
+// bits, rows per strip, tile size), not from the pixels: a page of a few
+// pixels can declare a strip of gigabytes. An honest page's strip or tile
+// needs at most its pixels at four 16-bit samples, or a small floor for
+// tiny pages with large tiles.
+void checkBufferSizes(TIFF* tiff, const PageLayout& l, int pageNumber) {
+    const uint64_t floor = uint64_t(16) << 20;
+    const uint64_t need = std::max(floor, uint64_t(l.width) * l.height * 8);
+    const uint64_t buffer = l.tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+    if (l.samples > 16 || buffer > need) {
+        throw ImageError("page " + std::to_string(pageNumber) + ": corrupt TIFF data: " + std::to_string(l.samples) +
+                         " samples per pixel in " + (l.tiled ? "tiles" : "strips") + " of " + std::to_string(buffer) +
+                         " bytes, more than a " + std::to_string(l.width) + " x " + std::to_string(l.height) +
+                         " page can need");
+    }
+}
+
 }  // namespace
 
 void decodeTiff(std::FILE* in, uint64_t size, const DecodeLimits& limits, const PageSink& sink) {
@@ -239,6 +256,7 @@ void decodeTiff(std::FILE* in, uint64_t size, const DecodeLimits& limits, const 
     do {
         const PageLayout layout = readLayout(tiff.get());
         checkDimensions(layout.width, layout.height, limits, pageNumber);
+        checkBufferSizes(tiff.get(), layout, pageNumber);
         admitPage(layout.width, layout.height, limits, pageNumber);
         GreyImage page = readsDirectly(layout) ? readDirectly(tiff.get(), layout, messages, pageNumber)
                                                : readThroughRgba(tiff.get(), layout, messages, pageNumber);
