@@ -238,7 +238,7 @@ TEST(HostileFiles, MemoryBoundMakesWorkersWait) {
     for (int i = 0; i < 6; ++i) {
         lt_io::writeImageFile(in + "/p" + std::to_string(i) + ".pgm", {samplePage(300, 250, uint64_t(i))}, false);
     }
-    // 300 x 250 at 12 bytes per pixel is 0.9 MB: one page at a time in 1.5 MB.
+    // 300 x 250 at 20 bytes per pixel is 1.5 MB: one page at a time in 1.5 MiB.
     run = runTool(folder, {in, "-o", folder.path("out"), "-j", "6", "--max-memory", "1536K", "-q"});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path("out")), {}), 6);

@@ -24,10 +24,11 @@ void MemoryBudget::Reservation::change(uint64_t bytes) {
 }
 
 uint64_t pageMemory(uint64_t width, uint64_t height, bool integral, bool masked, bool compare) {
-    // Decoding: up to 8 bytes per pixel (libtiff's RGBA raster, progressive
-    // JPEG coefficients); then page, source, destination and result at 1
-    // each; integral images 4 + 8 (+ 4 for the count under a mask).
-    uint64_t perPixel = 8 + 4 + (masked ? 1 : 0);
+    // Decoding: up to 16 bytes per pixel (JPEG 2000's four components of 4
+    // bytes; libtiff's RGBA raster and progressive JPEG coefficients take
+    // less); then page, source, destination and result at 1 each; integral
+    // images 4 + 8 (+ 4 for the count under a mask).
+    uint64_t perPixel = 16 + 4 + (masked ? 1 : 0);
     if (integral) perPixel += 12 + (masked ? 4 : 0);
     if (compare) perPixel += 4;
     return width * height * perPixel;  // below 2^44 pixels: no overflow

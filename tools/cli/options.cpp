@@ -220,7 +220,7 @@ std::string helpText() {
            "                            path, 4 GB on the integral one; at most 2^44)\n"
            "  --max-memory N[K|M|G]     bound on the memory of the pages in work at once,\n"
            "                            estimated from each page's size before it is read\n"
-           "                            (12 bytes per pixel on the direct path, 28 on the\n"
+           "                            (20 bytes per pixel on the direct path, 32 on the\n"
            "                            integral one); workers wait for memory rather than\n"
            "                            fail (default: half the physical memory)\n"
            "  -q, --quiet               no progress bar and no summary (errors still shown)\n"
