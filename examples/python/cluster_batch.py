@@ -12,7 +12,8 @@ under the same paths (a shared file system).
 
 Each page (the folder's PNG, JPEG, TIFF, BMP and Netpbm files, not its
 subfolders; the first page of a multi-page file) is read with Pillow,
-reduced to 8-bit grey by Pillow's luma conversion, binarized and written
+reduced to 8-bit grey (16-bit rounded, transparency on white, colour by
+Pillow's luma conversion), binarized and written
 as OUTPUT_FOLDER/NAME.png: first to a temporary file created exclusively
 in the output folder, then renamed into place, so that a page is either
 absent or whole. When every task has ended, manifest.json (written the
@@ -52,7 +53,9 @@ def write_atomically(folder, name, data):
 
 
 def read_page(path, max_pixels):
-    """The page as a 2-D uint8 array, its size checked before decoding."""
+    """The page as a 2-D uint8 array, its size checked before decoding.
+    16-bit grey is rounded to 8 bits (round(v / 257)), transparency is
+    composited on white, and colour goes through Pillow's luma conversion."""
     import numpy as np
     from PIL import Image
 
@@ -60,6 +63,12 @@ def read_page(path, max_pixels):
         width, height = image.size
         if width * height > max_pixels:
             raise ValueError(f"{width} x {height} pixels is more than the limit of {max_pixels}")
+        if image.mode in ("I", "I;16", "I;16B", "I;16L"):  # Pillow's "L" conversion would clip these
+            wide = np.clip(np.asarray(image).astype(np.int64), 0, 65535)
+            return ((wide + 128) // 257).astype(np.uint8)
+        if image.mode in ("RGBA", "LA", "PA") or "transparency" in image.info:
+            white = Image.new("RGBA", image.size, (255, 255, 255, 255))
+            image = Image.alpha_composite(white, image.convert("RGBA"))
         return np.asarray(image if image.mode == "L" else image.convert("L"))
 
 

@@ -3,6 +3,7 @@ is the single-process result, the manifest lists every page, a bad page is
 reported without stopping the others, and nothing temporary is left."""
 
 import hashlib
+import importlib.util
 import json
 import os
 import subprocess
@@ -21,15 +22,26 @@ pytest.importorskip("distributed", reason="Dask's distributed scheduler (python3
 SCRIPT = Path(__file__).resolve().parents[2] / "examples" / "python" / "cluster_batch.py"
 
 
+def _script():
+    """The example as a module, for its reader: the single-process side."""
+    spec = importlib.util.spec_from_file_location("cluster_batch", SCRIPT)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
 def _pages(folder):
     grey = [textured(180 + 20 * i, 240 - 10 * i, seed=30 + i) for i in range(4)]
     Image.fromarray(grey[0]).save(folder / "page0.png")
     Image.fromarray(grey[1]).save(folder / "page1.tif")
     Image.fromarray(grey[2]).save(folder / "page2.pgm")
     Image.fromarray(np.stack([grey[3], grey[3] // 2, 255 - grey[3]], axis=2)).save(folder / "page3.png")  # colour
+    Image.fromarray(grey[0].astype(np.uint16) * 257 + 100).save(folder / "page4.png")  # 16-bit grey
+    rgba = np.stack([grey[1], grey[1], grey[1], np.full_like(grey[1], 128)], axis=2)
+    Image.fromarray(rgba, mode="RGBA").save(folder / "page5.png")
     (folder / "broken.png").write_bytes(b"\x89PNG\r\n\x1a\n not really")
     (folder / "notes.txt").write_text("not a page")
-    return ["page0", "page1", "page2", "page3"]
+    return ["page0", "page1", "page2", "page3", "page4", "page5"]
 
 
 @pytest.fixture(params=["local-cluster", "scheduler-address"])
@@ -60,10 +72,9 @@ def test_cluster_batch_on_two_workers(tmp_path, cluster_arguments):
     assert [Path(e["input"]).stem for e in manifest["pages"]] == names
     assert [Path(e["input"]).name for e in manifest["failed"]] == ["broken.png"]
     assert manifest["parameters"]["window"] == [21, 15]
+    script = _script()
     for entry in manifest["pages"]:
-        with Image.open(entry["input"]) as page:
-            grey = np.asarray(page.convert("L"))
-        expected = localthresh.niblack(grey, (21, 15), -0.25, 4)
+        expected = localthresh.niblack(script.read_page(entry["input"], 2**28), (21, 15), -0.25, 4)
         data = Path(entry["output"]).read_bytes()
         assert hashlib.sha256(data).hexdigest() == entry["sha256"]
         with Image.open(entry["output"]) as written:
@@ -71,6 +82,21 @@ def test_cluster_batch_on_two_workers(tmp_path, cluster_arguments):
         assert (entry["height"], entry["width"]) == expected.shape
         assert entry["worker"].startswith("tcp://")
     assert sorted(p.name for p in output.iterdir()) == sorted([n + ".png" for n in names] + ["manifest.json"])
+
+
+def test_reader(tmp_path):
+    """16-bit grey rounded to 8 bits, transparency on white, colour to
+    luma, and a page above the limit refused before decoding."""
+    read_page = _script().read_page
+    grey = textured(30, 40, seed=60)
+    Image.fromarray(grey.astype(np.uint16) * 257 + 128).save(tmp_path / "wide.png")
+    np.testing.assert_array_equal(read_page(tmp_path / "wide.png", 2**28), grey)
+    Image.fromarray(np.stack([grey, grey, grey, np.zeros_like(grey)], axis=2), mode="RGBA").save(tmp_path / "clear.png")
+    assert (read_page(tmp_path / "clear.png", 2**28) == 255).all()
+    Image.fromarray(np.stack([grey] * 3, axis=2)).save(tmp_path / "colour.png")
+    np.testing.assert_array_equal(read_page(tmp_path / "colour.png", 2**28), grey)
+    with pytest.raises(ValueError, match="40 x 30 pixels is more than the limit of 1000"):
+        read_page(tmp_path / "colour.png", 1000)
 
 
 def test_cluster_batch_refuses_bad_command_lines(tmp_path):
