@@ -70,11 +70,11 @@ def _validated(params, words):
 
 def binarize(image, method=_defaults.METHOD, *, window=None, k=None, min_offset=None, range=None, p=None,
              q=None, percent=None, constant=None, mask=None, high=_defaults.HIGH, low=_defaults.LOW,
-             masked_out=_defaults.MASKED_OUT, path=_defaults.PATH, out=None):
+             masked_out=_defaults.MASKED_OUT, path=_defaults.PATH, invert=_defaults.INVERT, out=None):
     """Binarizes image with the named method (one of ``METHODS``).
 
     ``niblack`` and ``sauvola`` document image, window, k, min_offset,
-    mask, high, low, masked_out, path and out. Values left as None take the
+    mask, high, low, masked_out, path, invert and out. Values left as None take the
     package's defaults for Niblack and Sauvola, and the library's
     (localthresh_options_init) for the others. With m the mean and s the
     sample deviation of the neighbourhood, a pixel is high when at or above:
@@ -99,10 +99,12 @@ def binarize(image, method=_defaults.METHOD, *, window=None, k=None, min_offset=
     _methods.check_method(method)
     given = dict(k=k, min_offset=min_offset, range=range, p=p, q=q, percent=percent, constant=constant)
     _methods.check_reads(method, given)
+    if not isinstance(invert, (bool, np.bool_)):
+        raise TypeError(f"invert must be True or False, not {invert!r}")
     if _methods.needs_extended_entry(method, given):
         if path != "direct":
             raise ValueError(f"method {method!r} (range {range}) runs on the direct path only")
-        image = _arrays.image_array(image)
+        image = _arrays.image_array(image, invert)
         mask = _arrays.mask_array(mask, image.shape)
         output = _arrays.Output(out, image.shape, (image, mask))
         # The library's defaults of the method are read once the arrays have passed.
@@ -113,7 +115,7 @@ def binarize(image, method=_defaults.METHOD, *, window=None, k=None, min_offset=
             check(_localthresh.binarize_method(image, mask, record, output.written), *words)
         return output.result()
     params, words = _params(method, window, k, min_offset, high, low, masked_out)
-    image = _arrays.image_array(image)
+    image = _arrays.image_array(image, invert)
     mask = _arrays.mask_array(mask, image.shape)
     output = _arrays.Output(out, image.shape, (image, mask))  # the integral images are new: no overlap
     if path == "integral":
@@ -191,15 +193,15 @@ _SAUVOLA = _defaults.BY_METHOD["sauvola"]
 
 def niblack(image, window=_NIBLACK.window, k=_NIBLACK.k, min_offset=_NIBLACK.min_offset, mask=None,
             high=_defaults.HIGH, low=_defaults.LOW, masked_out=_defaults.MASKED_OUT, path=_defaults.PATH,
-            out=None):
+            out=None, invert=_defaults.INVERT):
     return binarize(image, "niblack", window=window, k=k, min_offset=min_offset, mask=mask, high=high,
-                    low=low, masked_out=masked_out, path=path, out=out)
+                    low=low, masked_out=masked_out, path=path, invert=invert, out=out)
 
 
 def sauvola(image, window=_SAUVOLA.window, k=_SAUVOLA.k, mask=None, high=_defaults.HIGH, low=_defaults.LOW,
-            masked_out=_defaults.MASKED_OUT, path=_defaults.PATH, out=None):
+            masked_out=_defaults.MASKED_OUT, path=_defaults.PATH, out=None, invert=_defaults.INVERT):
     return binarize(image, "sauvola", window=window, k=k, mask=mask, high=high, low=low,
-                    masked_out=masked_out, path=path, out=out)
+                    masked_out=masked_out, path=path, invert=invert, out=out)
 
 
 _ARGUMENTS = """
@@ -222,6 +224,10 @@ _ARGUMENTS = """
     path: "direct" (running sums, the default) or "integral" (integral
         images first); both give the same pixels but for the rare pixel
         within rounding distance of its threshold.
+    invert: False (the default), or True for light text on dark ground:
+        the image is inverted (255 - v, one copy) before binarizing, so
+        that the output is still dark text on light, as the tool's
+        --invert.
     out: None for a new array, or a writable uint8 array of the image's
         shape to write into and return. It is written in place when its
         columns are one element apart and it shares no memory with the

@@ -46,8 +46,11 @@ def input_array(value, name, dtype):
     return array if viewable(array) else np.ascontiguousarray(array)
 
 
-def image_array(image):
-    return input_array(image, "image", np.uint8)
+def image_array(image, invert=False):
+    """The image as input_array gives it, or its inversion 255 - v (a new
+    array) when invert is set."""
+    array = input_array(image, "image", np.uint8)
+    return np.subtract(np.uint8(255), array) if invert else array
 
 
 def mask_array(mask, shape):

@@ -22,3 +22,4 @@ HIGH = 255
 LOW = 0
 MASKED_OUT = 0
 PATH = "direct"
+INVERT = False  # light text on dark ground: invert=True binarizes 255 - image

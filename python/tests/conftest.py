@@ -66,13 +66,14 @@ def sample_page(tmp_path_factory):
 
 @pytest.fixture(scope="session")
 def cli_defaults():
-    """The command-line tool with no thresholding option but the method."""
+    """The command-line tool with no thresholding option but the method
+    (and the extra arguments given)."""
     program = _program("LOCALTHRESH_CLI")
 
-    def run(tmp_path, pixels, method=None):
+    def run(tmp_path, pixels, method=None, extra=()):
         source, output = tmp_path / "defaults-in.pgm", tmp_path / "defaults-out.pgm"
         write_pgm(source, pixels)
-        command = [program, str(source), "-o", str(output)] + ([] if method is None else ["--method", method])
+        command = [program, str(source), "-o", str(output), *extra] + ([] if method is None else ["--method", method])
         subprocess.run(command, check=True, capture_output=True)
         return read_pgm(output)
 

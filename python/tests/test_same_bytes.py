@@ -181,6 +181,18 @@ def test_defaults_are_the_command_line_tools(cli_defaults, tmp_path, method):
         np.testing.assert_array_equal(getattr(localthresh, method)(image), expected)
 
 
+@pytest.mark.parametrize("path", ["direct", "integral"])
+def test_invert_is_the_tools(cli_defaults, tmp_path, path):
+    image = textured(70, 90, seed=17)
+    expected = cli_defaults(tmp_path, image, None, ["--invert", "--path", path])
+    np.testing.assert_array_equal(localthresh.sauvola(image, invert=True, path=path), expected)
+    np.testing.assert_array_equal(localthresh.binarize(image, invert=True, path=path),
+                                  localthresh.sauvola(255 - image, path=path))
+    before = image.copy()
+    localthresh.binarize(image, "bradley", invert=True)
+    np.testing.assert_array_equal(image, before)  # the caller's array is left as it was
+
+
 def test_defaults_are_the_documented_ones():
     image = textured(60, 60, seed=14)
     np.testing.assert_array_equal(localthresh.binarize(image), localthresh.sauvola(image))
