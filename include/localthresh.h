@@ -313,7 +313,7 @@ LOCALTHRESH_API int32_t xip_localThresh_binarizeImage8(const ximg_imageConst* so
  * allow, vector ones (AVX2, AVX-512) that give the same bytes. A call runs
  * the target forced on its thread (localthresh_forceTarget), else the
  * process's choice: the environment variable LOCALTHRESH_TARGET =
- * scalar|avx2|avx512|best, read once at the first call (an unknown name, or
+ * scalar|avx2|avx512|simd128|best, read once at the first call (an unknown name, or
  * one this build or CPU cannot run, is reported once on standard error and
  * best is used), else the best available. A part of the library without a
  * kernel of the asked target runs the best one it has below it, and a call
@@ -325,6 +325,7 @@ LOCALTHRESH_API int32_t xip_localThresh_binarizeImage8(const ximg_imageConst* so
 #define localthresh_targetScalar 0
 #define localthresh_targetAvx2 1
 #define localthresh_targetAvx512 2
+#define localthresh_targetSimd128 3 /* WebAssembly builds: the integration and threshold kernels */
 
 /* A target that this build does not hold or this CPU does not run. */
 #define localthresh_errUnknownTarget LOCALTHRESH_STATUS_(0x1070)
@@ -343,7 +344,7 @@ LOCALTHRESH_API int32_t localthresh_forceTarget(int32_t target);
  * when none has run on it yet. Never fails. */
 LOCALTHRESH_API int32_t localthresh_lastTarget(void);
 
-/* "scalar", "avx2", "avx512" or "best"; NULL for any other value. */
+/* "scalar", "avx2", "avx512", "simd128" or "best"; NULL for any other value. */
 LOCALTHRESH_API const char* localthresh_targetName(int32_t target);
 
 /* ---- Version ---------------------------------------------------------------------- */

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tests of the WebAssembly build, the npm package and the demo page:
 #  1. seeded random cases through every export, native (scalar kernels)
-#     against WebAssembly under Node, byte for byte;
+#     against WebAssembly under Node with its scalar and its SIMD128
+#     kernels, byte for byte;
 #  2. the package's own tests (Node) and its TypeScript declarations;
 #  3. the package against the native tool on the sample page and the shared
 #     page, Niblack and Sauvola, both roads;
@@ -21,11 +22,13 @@ out=build-web-test
 rm -rf "$out"
 mkdir -p "$out"
 
-echo "== WebAssembly against native scalar kernels"
+echo "== WebAssembly (scalar and SIMD128 kernels) against native scalar kernels"
 build-test/web/localthresh-web-cases "$out/cases-native.bin"
-node build-wasm/web/localthresh-web-cases.js "$out/cases-wasm.bin"
-cmp "$out/cases-native.bin" "$out/cases-wasm.bin"
-echo "the same $(stat -c %s "$out/cases-native.bin") bytes"
+for target in scalar simd128; do
+  node build-wasm/web/localthresh-web-cases.js "$out/cases-wasm-$target.bin" 2000 20240601 "$target"
+  cmp "$out/cases-native.bin" "$out/cases-wasm-$target.bin"
+  echo "WebAssembly $target: the same $(stat -c %s "$out/cases-native.bin") bytes as native scalar"
+done
 
 echo "== package"
 node --test web/test/ >"$out/package-tests.tap" 2>&1 || { cat "$out/package-tests.tap"; exit 1; }

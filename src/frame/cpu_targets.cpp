@@ -13,8 +13,9 @@ struct Available {
 };
 
 // Which targets were compiled in is decided by the build
-// (LOCALTHRESH_HAVE_AVX2 / LOCALTHRESH_HAVE_AVX512); which ones this CPU runs,
-// once, at the first call.
+// (LOCALTHRESH_HAVE_AVX2 / _AVX512 / _SIMD128); which ones this CPU runs,
+// once, at the first call. A WebAssembly module holding SIMD128 code loads
+// only where the engine runs it, so a built SIMD128 target is available.
 Available detect() {
     Available a;
     a.targets[a.count++] = localThreshTarget::scalar;
@@ -32,6 +33,9 @@ Available detect() {
         a.targets[a.count++] = localThreshTarget::avx512;
     }
 #endif
+#endif
+#if defined(LOCALTHRESH_HAVE_SIMD128)
+    a.targets[a.count++] = localThreshTarget::simd128;
 #endif
     return a;
 }
@@ -64,7 +68,7 @@ localThreshTarget chooseForProcess() {
         }
     }
     std::fprintf(stderr,
-                 "localthresh: LOCALTHRESH_TARGET=%s is not one of scalar, avx2, avx512, best; "
+                 "localthresh: LOCALTHRESH_TARGET=%s is not one of scalar, avx2, avx512, simd128, best; "
                  "using %s\n",
                  name, localThresh_targetName(best));
     return best;
@@ -84,6 +88,8 @@ const char* localThresh_targetName(localThreshTarget target) {
             return "avx2";
         case localThreshTarget::avx512:
             return "avx512";
+        case localThreshTarget::simd128:
+            return "simd128";
     }
     return "unknown";
 }

@@ -18,11 +18,12 @@ enum class localThreshTarget : int32_t {
     scalar = 0,
     avx2 = 1,
     avx512 = 2,
+    simd128 = 3,  // WebAssembly SIMD128: the only vector target of a WebAssembly build
 };
 
-inline constexpr int32_t localThreshTargetCount = 3;
+inline constexpr int32_t localThreshTargetCount = 4;
 
-// A short name for reports: "scalar", "avx2", "avx512".
+// A short name for reports: "scalar", "avx2", "avx512", "simd128".
 const char* localThresh_targetName(localThreshTarget target);
 
 // The targets this build holds and this CPU runs, scalar first, best last.
@@ -36,7 +37,7 @@ bool localThresh_targetAvailable(localThreshTarget target);
 // choice cached at the first call.
 localThreshTarget localThresh_activeTarget();
 
-// The process's choice: LOCALTHRESH_TARGET=scalar|avx2|avx512|best when it
+// The process's choice: LOCALTHRESH_TARGET=scalar|avx2|avx512|simd128|best when it
 // names an available target, else the best available. Read once, at the
 // first call; an unknown or unavailable name is reported once on standard
 // error and the best target is used.

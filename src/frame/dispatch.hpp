@@ -11,6 +11,7 @@ struct localThreshFamily {
     const Kernels* scalar;  // required: the reference and the fallback
     const Kernels* avx2;
     const Kernels* avx512;
+    const Kernels* simd128 = nullptr;  // WebAssembly builds only
 };
 
 // The kernels one call runs (localThresh_resolveTarget), recorded as the
@@ -18,7 +19,8 @@ struct localThreshFamily {
 template <class Kernels>
 const Kernels& localThresh_dispatch(const localThreshFamily<Kernels>& family, bool vectorFits = true) {
     const Kernels* const byTarget[localThreshTargetCount] = {family.scalar, family.avx2,
-                                                             family.avx512};
-    const localThreshTargetSet held = {true, family.avx2 != nullptr, family.avx512 != nullptr};
+                                                             family.avx512, family.simd128};
+    const localThreshTargetSet held = {true, family.avx2 != nullptr, family.avx512 != nullptr,
+                                       family.simd128 != nullptr};
     return *byTarget[int32_t(localThresh_resolveTarget(held, vectorFits))];
 }

@@ -17,7 +17,9 @@
 // folders' kernel headers must not define the same name in one namespace.
 #pragma once
 
-#if defined(LOCALTHRESH_KERNEL_TARGET_AVX512)
+#if defined(LOCALTHRESH_KERNEL_TARGET_SIMD128)
+#define LOCALTHRESH_KERNEL_TAG localThresh_simd128
+#elif defined(LOCALTHRESH_KERNEL_TARGET_AVX512)
 #define LOCALTHRESH_KERNEL_TAG localThresh_avx512
 #elif defined(LOCALTHRESH_KERNEL_TARGET_AVX2)
 #define LOCALTHRESH_KERNEL_TAG localThresh_avx2

@@ -10,7 +10,8 @@ bool known(int32_t target) { return target >= 0 && target < localThreshTargetCou
 
 static_assert(int32_t(localThreshTarget::scalar) == localthresh_targetScalar &&
               int32_t(localThreshTarget::avx2) == localthresh_targetAvx2 &&
-              int32_t(localThreshTarget::avx512) == localthresh_targetAvx512);
+              int32_t(localThreshTarget::avx512) == localthresh_targetAvx512 &&
+              int32_t(localThreshTarget::simd128) == localthresh_targetSimd128);
 
 extern "C" {
 

@@ -24,6 +24,11 @@ constexpr localThreshFamily<localThreshIntegrationKernels> family = {
 #else
     nullptr,
 #endif
+#if defined(LOCALTHRESH_HAVE_SIMD128)
+    &localThresh_simd128IntegrationKernels,
+#else
+    nullptr,
+#endif
 };
 
 const localThreshIntegrationKernels& kernelsFor(const ximg_windowConst* source) {

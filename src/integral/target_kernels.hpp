@@ -24,3 +24,6 @@ extern const localThreshIntegrationKernels localThresh_avx2IntegrationKernels;
 #if defined(LOCALTHRESH_HAVE_AVX512)
 extern const localThreshIntegrationKernels localThresh_avx512IntegrationKernels;
 #endif
+#if defined(LOCALTHRESH_HAVE_SIMD128)
+extern const localThreshIntegrationKernels localThresh_simd128IntegrationKernels;
+#endif

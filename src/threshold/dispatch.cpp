@@ -18,6 +18,11 @@ constexpr localThreshFamily<localThreshFormulaKernels> family = {
 #else
     nullptr,
 #endif
+#if defined(LOCALTHRESH_HAVE_SIMD128)
+    &localThresh_simd128FormulaKernels,
+#else
+    nullptr,
+#endif
 };
 
 }  // namespace

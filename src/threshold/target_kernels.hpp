@@ -22,3 +22,6 @@ extern const localThreshFormulaKernels localThresh_avx2FormulaKernels;
 #if defined(LOCALTHRESH_HAVE_AVX512)
 extern const localThreshFormulaKernels localThresh_avx512FormulaKernels;
 #endif
+#if defined(LOCALTHRESH_HAVE_SIMD128)
+extern const localThreshFormulaKernels localThresh_simd128FormulaKernels;
+#endif

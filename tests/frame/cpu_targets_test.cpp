@@ -73,10 +73,11 @@ TEST_F(CpuTargets, ThePublicFunctionsForceAndReport) {
     EXPECT_EQ(localthresh_testTarget(localthresh_targetScalar), 0);
     EXPECT_EQ(localthresh_testTarget(7), localthresh_errUnknownTarget);
     EXPECT_EQ(localthresh_forceTarget(-2), localthresh_errUnknownTarget);
-    EXPECT_EQ(localthresh_forceTarget(3), localthresh_errUnknownTarget);
+    EXPECT_EQ(localthresh_forceTarget(4), localthresh_errUnknownTarget);
     EXPECT_STREQ(localthresh_targetName(localthresh_targetBest), "best");
     EXPECT_STREQ(localthresh_targetName(localthresh_targetAvx512), "avx512");
-    EXPECT_EQ(localthresh_targetName(3), nullptr);
+    EXPECT_STREQ(localthresh_targetName(localthresh_targetSimd128), "simd128");
+    EXPECT_EQ(localthresh_targetName(4), nullptr);
     for (const localThreshTarget t : localThresh_availableTargets()) {
         EXPECT_EQ(localthresh_testTarget(int32_t(t)), 0);
     }

@@ -2,7 +2,8 @@
 // an image through the page's file input, and checks that the page's output
 // bytes equal the expected ones, first for the default method, then for
 // each further method chosen in the page's controls (with its default
-// parameters); then zoom and the PNG download. Keeps a screenshot.
+// parameters), and for the last one again from integral images; then zoom
+// and the PNG download. Keeps a screenshot.
 //
 //   node page-test.mjs DEMO_DIR IMAGE.png OUT_DIR DEFAULT_METHOD=EXPECTED.pgm [METHOD=EXPECTED.pgm...]
 //
@@ -80,6 +81,11 @@ try {
     await checkAgainst(method, expected);
   }
   const last = others[others.length - 1];
+  // The road through integral images gives the same bytes.
+  await page.select('#path', 'integral');
+  await runsDone(2 + others.length);
+  assert.match(await page.$eval('#status', (s) => s.textContent), /from integral images/);
+  await checkAgainst(`${last[0]} from integral images`, last[1]);
 
   // Zoom to pixels: the stage is 16 device pixels per image pixel.
   await page.select('#zoom', '16');

@@ -2,7 +2,8 @@
 // page binarize it with its defaults and then with a second window, and
 // reports the page's own time per run together with the longest gap between
 // animation frames on the page meanwhile (a frozen page would show the whole
-// run there).
+// run there); last, from integral images with the second window and the
+// default one.
 //
 //   node time-page.mjs DEMO_DIR IMAGE [WINDOW]
 import { serveFolder, launchChromium, requireFile } from './harness.mjs';
@@ -41,6 +42,15 @@ try {
   await waitForRuns(2);
   console.log(`page: ${await status()}`);
   console.log(`longest gap between animation frames during the second run: ` +
+    `${(await page.evaluate(() => window.longestFrameGap)).toFixed(0)} ms`);
+  await page.evaluate(() => { window.longestFrameGap = 0; });
+  await page.select('#path', 'integral');
+  await waitForRuns(3);
+  console.log(`page: ${await status()}`);
+  await page.$eval('#window', (w, v) => { w.value = v; w.dispatchEvent(new Event('change')); }, '37');
+  await waitForRuns(4);
+  console.log(`page: ${await status()}`);
+  console.log(`longest gap between animation frames during those runs: ` +
     `${(await page.evaluate(() => window.longestFrameGap)).toFixed(0)} ms`);
 } finally {
   await browser.close();

@@ -4,7 +4,7 @@ import { DEFAULTS, METHODS, METHOD_PARAMETERS } from './vendor/src/defaults.js';
 
 const $ = (id) => document.getElementById(id);
 const controls = {
-  method: $('method'), window: $('window'), invert: $('invert'),
+  method: $('method'), window: $('window'), invert: $('invert'), path: $('path'),
   view: $('view'), split: $('split'), zoom: $('zoom'), file: $('file'), download: $('download'),
 };
 const stage = $('stage');
@@ -21,6 +21,7 @@ for (const name of Object.keys(METHODS)) controls.method.add(new Option(METHOD_L
 controls.method.value = DEFAULTS.method;
 controls.window.value = DEFAULTS.window;
 controls.invert.checked = DEFAULTS.invert;
+controls.path.value = DEFAULTS.path;
 
 // Each method's parameters, starting from its defaults (which the worker
 // reads from the library) and kept per method as the user changes them.
@@ -96,17 +97,24 @@ function showParameters() {
   }
 }
 
+// The road through integral images serves Niblack and Sauvola with range
+// 128; the others run directly whatever the control says.
+const integralServes = (options) =>
+  options.method === 'niblack' || (options.method === 'sauvola' && options.range === 128);
+
 function optionsFromControls() {
   const method = controls.method.value;
   const options = { method, window: Number(controls.window.value), invert: controls.invert.checked };
   for (const name of METHOD_PARAMETERS[method]) options[name] = parameterValues[method][name];
+  options.path = integralServes(options) ? controls.path.value : 'direct';
   return options;
 }
 
 function describe(options) {
   return [METHOD_LABELS[options.method] ?? options.method, `window ${options.window}`,
     ...METHOD_PARAMETERS[options.method].map((name) => `${name} ${options[name]}`),
-    ...(options.invert ? ['inverted'] : [])].join(', ');
+    ...(options.invert ? ['inverted'] : []),
+    options.path === 'integral' ? 'from integral images' : 'direct'].join(', ');
 }
 
 let running = false;
@@ -175,6 +183,7 @@ ask('defaults').then(({ defaults }) => {
 });
 controls.method.addEventListener('change', () => { showParameters(); run(); });
 controls.invert.addEventListener('change', run);
+controls.path.addEventListener('change', run);
 const whenValid = (input, then) => input.addEventListener('change', () => {
   if (input.checkValidity()) then(); else say(`${input.closest('label').textContent.trim()}: ${input.validationMessage}`, true);
 });

@@ -1,14 +1,17 @@
 // Seeded random cases through every window-level export, with every output
 // (statuses, integral images, binarized pixels) appended to one file. The
 // program is built natively, where it forces the scalar kernels, and for
-// WebAssembly; the two files must be equal byte for byte, which proves the
-// WebAssembly build decides every pixel as the native scalar kernels do.
+// WebAssembly, where it runs the scalar or the SIMD128 kernels; all files
+// must be equal byte for byte, which proves that the WebAssembly build, on
+// each of its targets, decides every pixel as the native scalar kernels do.
 //
-// usage: localthresh-web-cases OUTPUT [CASES] [SEED]
+// usage: localthresh-web-cases OUTPUT [CASES] [SEED] [TARGET]
+//        TARGET: scalar (the default), simd128, avx2, avx512 or best
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "localthresh.h"
@@ -86,6 +89,7 @@ struct Output {
     long succeeded = 0;        // binarizations that returned 0
     long long decided = 0;     // pixels they wrote
     long methodSucceeded[7] = {};  // extended-entry calls that returned 0, per method
+    long integralRoadTargets[8] = {};  // successful integral-road calls by the target that ran
     template <class T>
     void put(const T* data, size_t count) {
         if (count != 0 && std::fwrite(data, sizeof(T), count, file) != count) {
@@ -171,7 +175,9 @@ void runCase(Random& r, Output& out) {
     out.put(sum.data(), n);
     out.put(sqsum.data(), n);
     std::fill(destination.begin(), destination.end(), fill);
-    out.binarized(xip_localThresh_binarizeWindow(&src, &sumView, &sqsumView, &params, &dst), destination);
+    const int32_t binarized = xip_localThresh_binarizeWindow(&src, &sumView, &sqsumView, &params, &dst);
+    out.binarized(binarized, destination);
+    if (binarized == 0) ++out.integralRoadTargets[localthresh_lastTarget() & 7];
 
     out.status(xip_localThresh_integrateWindowsMasked(&src, &msk, &sumView, &sqsumView, &countView));
     out.put(sum.data(), n);
@@ -194,14 +200,17 @@ void runCase(Random& r, Output& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: %s OUTPUT [CASES] [SEED]\n", argv[0]);
+    if (argc < 2 || argc > 5) {
+        std::fprintf(stderr, "usage: %s OUTPUT [CASES] [SEED] [TARGET]\n", argv[0]);
         return 2;
     }
     const long cases = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 2000;
     const unsigned long long seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 20240601ull;
-    if (localthresh_forceTarget(localthresh_targetScalar) != 0) {
-        std::fprintf(stderr, "the scalar kernels are not available\n");
+    const std::string targetName = argc > 4 ? argv[4] : "scalar";
+    int32_t target = localthresh_targetBest;
+    while (target < 8 && !(localthresh_targetName(target) && targetName == localthresh_targetName(target))) ++target;
+    if (target == 8 || localthresh_forceTarget(target) != 0) {
+        std::fprintf(stderr, "the %s kernels are not available here\n", targetName.c_str());
         return 1;
     }
     FILE* file = std::fopen(argv[1], "wb");
@@ -218,8 +227,12 @@ int main(int argc, char** argv) {
     }
     std::printf("extended entry, successful calls per method 0..6:");
     for (long n : out.methodSucceeded) std::printf(" %ld", n);
+    std::printf("\nbinarizations from integral images by the target that ran:");
+    for (int32_t t = 0; t < 8; ++t) {
+        if (out.integralRoadTargets[t] != 0) std::printf(" %s %ld", localthresh_targetName(t), out.integralRoadTargets[t]);
+    }
     std::printf("\n");
-    std::printf("%ld cases, seed %llu, kernels %s: %ld binarizations succeeded, %lld pixels decided\n",
-                cases, seed, localthresh_targetName(localthresh_lastTarget()), out.succeeded, out.decided);
+    std::printf("%ld cases, seed %llu, %s kernels asked for: %ld binarizations succeeded, %lld pixels decided\n",
+                cases, seed, targetName.c_str(), out.succeeded, out.decided);
     return 0;
 }
