@@ -27,7 +27,8 @@ using CertifiedSweep = void (*)(const localThreshCertifiedCall& call);
 // Runs sweep over the call's rows with scratch of its own: column sums, square sums, (masked) counts, each
 // localThresh_certifiedColumnCount elements x uint32, then a zero row of W
 // bytes: about 12 bytes per column, 16 with a mask.
-int32_t runSweep(CertifiedSweep sweep, const localThreshDirectCall& call) {
+// Unused in a build without vector targets (WebAssembly, non-x86).
+[[maybe_unused]] int32_t runSweep(CertifiedSweep sweep, const localThreshDirectCall& call) {
     const localThreshDirectGeometry& g = call.geometry;
     assert(call.source->width == call.destination->width && call.source->height == call.destination->height);
     assert(localThresh_certifiedCovers(call));

@@ -1,7 +1,9 @@
 // Threads within one page (strip_runner.hpp).
 #include "frame/strip_runner.hpp"
 
+#if defined(__linux__)
 #include <sched.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -10,12 +12,15 @@
 #include <thread>
 
 int32_t localThresh_availableCpus() {
+#if defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
         return std::max(1, CPU_COUNT(&set));
     }
-    // A mask wider than cpu_set_t (more than 1024 CPUs): ask the library.
+#endif
+    // A mask wider than cpu_set_t (more than 1024 CPUs), or a system without
+    // affinity masks (WebAssembly): ask the library.
     return int32_t(std::max(1u, std::thread::hardware_concurrency()));
 }
 
