@@ -15,7 +15,10 @@
 # The copy is left in place after the run, for a look at what went wrong, and
 # removed at the start of the next one. As on CI, the sample pages some tests
 # read (../shared/pages beside the source tree) are laid read-only beside the
-# clone, taken from beside this checkout. The build inside uses
+# clone, taken from beside this checkout. The host's network set-up, which a
+# fresh root lacks, is passed on: its proxy variables, and the certificate
+# files that NODE_EXTRA_CA_CERTS, SSL_CERT_FILE and the like name (a network
+# that inspects TLS), copied into the root. The build inside uses
 # $LOCALTHRESH_JOBS parallel jobs (default 4).
 set -euo pipefail
 
@@ -92,6 +95,18 @@ else
   echo "warning: no $pages beside this checkout; the tests that read those pages will fail" >&2
 fi
 
+# The host's network set-up, as environment for the commands in the root.
+network_env=()
+for name in http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY; do
+  [ -n "${!name:-}" ] && network_env+=("$name=${!name}")
+done
+for name in NODE_EXTRA_CA_CERTS SSL_CERT_FILE REQUESTS_CA_BUNDLE PIP_CERT CURL_CA_BUNDLE; do
+  [ -f "${!name:-}" ] || continue
+  mkdir -p "$root/etc/host-network"
+  cp "${!name}" "$root/etc/host-network/$name.pem"
+  network_env+=("$name=/etc/host-network/$name.pem")
+done
+
 mount_into_root proc -t proc proc
 mount_into_root sys -t sysfs sysfs
 mount_into_root dev --rbind /dev
@@ -100,7 +115,7 @@ mount --make-rslave "$root/dev"
 # Runs a command in the clone inside the root, with a clean environment as
 # CI has it; its output is appended to the log.
 in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI=true LOCALTHRESH_JOBS="$jobs" \
+  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI=true LOCALTHRESH_JOBS="$jobs" "${network_env[@]}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -c "cd /root/localthresh && $1" </dev/null >>"$log" 2>&1
 }
