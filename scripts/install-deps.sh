@@ -4,7 +4,9 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  # make: the build program of CMake's default generator, which builds
+  # configured without -G Ninja use (pip's build of python/ among them).
+  cmake ninja-build make g++ pkg-config
   libgtest-dev libbenchmark-dev
   libpng-dev libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev zlib1g-dev
   clang libclang-rt-14-dev
