@@ -174,7 +174,7 @@ TEST(DirectTargets, EveryTargetGivesTheScalarBytesOnRandomCases) {
             return;  // one replayable case is enough
         }
     }
-    lt_test::reportTargets("direct kernels (avx512 runs the avx2 ones)");
+    lt_test::reportTargets("direct kernels", {lt_test::Target::avx512});
 }
 
 // The vector Niblack leaves out the offset test when minOffset is 0 (+0 >

@@ -180,13 +180,8 @@ TEST(FlatRegions, WorkedCasesDecideAlikeOnBothRoadsOnEveryTarget) {
             EXPECT_EQ(r.direct, c.expected);
         }
     }
-    std::string proven;
-    for (const lt_test::Target target : lt_test::availableTargets()) {
-        proven += std::string(proven.empty() ? "" : ", ") + lt_test::targetName(target);
-    }
-    std::printf("flat regions: both roads proven on the targets %s (the direct road runs avx2 "
-                "when asked for avx512)\n",
-                proven.c_str());
+    lt_test::reportTargets("flat regions, integral road");
+    lt_test::reportTargets("flat regions, direct road", {lt_test::Target::avx512});
 }
 
 // Included-pixel counts of clipped neighbourhoods, from exact prefix sums.

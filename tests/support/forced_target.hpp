@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -34,14 +36,18 @@ inline std::vector<Target> availableTargets() {
 
 inline const char* targetName(Target t) { return localthresh_targetName(int32_t(t)); }
 
-// Prints which targets a sameness test ran on, so that a machine without
-// some of them shows what it could not prove.
-inline void reportTargets(const char* what) {
-    std::string names;
+// Prints which targets a sameness test proved, so that a machine without
+// some of them shows what it could not prove. without: available targets
+// the tested code has no kernels of (asked for them, it runs the best
+// below), which are named apart.
+inline void reportTargets(const char* what, std::initializer_list<Target> without = {}) {
+    std::string proven, lowered;
     for (const Target t : availableTargets()) {
-        names += (names.empty() ? "" : ", ") + std::string(targetName(t));
+        std::string& list = std::find(without.begin(), without.end(), t) != without.end() ? lowered : proven;
+        list += (list.empty() ? "" : ", ") + std::string(targetName(t));
     }
-    std::printf("%s: proven on the targets %s\n", what, names.c_str());
+    std::printf("%s: proven on the targets %s%s%s\n", what, proven.c_str(),
+                lowered.empty() ? "" : "; no kernels of their own for ", lowered.c_str());
 }
 
 // The target of the last kernel that ran on this thread.
