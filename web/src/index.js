@@ -128,6 +128,12 @@ function invertOf(options) {
 class Allocations {
   #pointers = [];
   alloc(bytes) {
+    // malloc takes a 32-bit size: a larger request must not wrap into a
+    // small block. A 32-bit module's memory holds at most 2 GiB here.
+    if (!(bytes <= 0x7fffffff)) {
+      this.release();
+      throw new LocalThreshError(statusCode.ximg_errTooLarge, `${bytes} bytes in the WebAssembly memory`);
+    }
     const pointer = core._malloc(bytes);
     if (pointer === 0) {
       this.release();
