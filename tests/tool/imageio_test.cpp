@@ -119,6 +119,32 @@ TEST(OutputFormats, OneBitRefusesOtherValuesAndLeavesNoFile) {
     EXPECT_TRUE(folder.list().empty());
 }
 
+// Into a stream the caller opened: the same bytes as through a file.
+TEST(OutputFormats, AnOpenStreamGetsTheSameBytesAsAFile) {
+    ScratchFolder folder;
+    const std::vector<GreyImage> pages = {randomPage(21, 9, 4, true), randomPage(13, 5, 5, true)};
+    const struct {
+        const char* name;
+        lt_io::OutputFormat format;
+        std::size_t pages;
+    } cases[] = {{"s.png", lt_io::OutputFormat::png, 1}, {"s.pbm", lt_io::OutputFormat::pbm, 1},
+                 {"s.tif", lt_io::OutputFormat::tiff, 2}};
+    for (const auto& c : cases) {
+        const std::vector<GreyImage> some(pages.begin(), pages.begin() + std::ptrdiff_t(c.pages));
+        lt_io::writeImageFile(folder.path(c.name), some, true);
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        lt_io::OutputFile out(stream, "the stream", c.format, true, int(c.pages));
+        for (const GreyImage& page : some) out.addPage(page);
+        out.commit();
+        std::vector<uint8_t> bytes(std::size_t(std::ftell(stream)));
+        std::rewind(stream);
+        ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), stream), bytes.size());
+        std::fclose(stream);
+        EXPECT_EQ(bytes, lt_tool_test::readBytes(folder.path(c.name))) << c.name;
+    }
+}
+
 TEST(AtomicWrite, AFailedWriteKeepsTheOldTargetAndLeavesNoTemporary) {
     ScratchFolder folder;
     const std::string target = folder.path("t.bin");

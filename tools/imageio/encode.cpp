@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "atomic_write.hpp"
@@ -42,33 +44,48 @@ std::optional<std::string> whyCannotHold(OutputFormat, uint64_t width, uint64_t 
 }
 
 struct OutputFile::State {
-    TemporaryFile file;
+    std::optional<TemporaryFile> file;  // empty when writing to the caller's stream
+    std::FILE* stream;
+    std::string name;
     OutputFormat format;
     bool oneBit;
     int pageCount;
     int added = 0;
     std::unique_ptr<TiffEncoder> tiff;
 
-    State(const std::string& target, OutputFormat f, bool bilevel, int pages)
-        : file(target), format(f), oneBit(f == OutputFormat::pbm || (bilevel && f != OutputFormat::pgm)),
-          pageCount(pages) {}
+    State(OutputFormat f, bool bilevel, int pages)
+        : format(f), oneBit(f == OutputFormat::pbm || (bilevel && f != OutputFormat::pgm)), pageCount(pages) {}
 
-    [[noreturn]] void fail(const std::string& reason) const {
-        throw ImageError("cannot write " + file.target() + ": " + reason);
+    [[noreturn]] void fail(const std::string& reason) const { throw ImageError("cannot write " + name + ": " + reason); }
+
+    void start() {
+        if (format == OutputFormat::tiff) {
+            try {
+                tiff = std::make_unique<TiffEncoder>(stream, oneBit, pageCount > 1);
+            } catch (const ImageError& e) {
+                fail(e.what());
+            }
+        }
     }
 };
 
 OutputFile::OutputFile(const std::string& target, bool bilevel, int pageCount) {
     const std::optional<OutputFormat> format = outputFormatOf(target);
     assert(format && pageCount >= 1 && (pageCount == 1 || holdsPages(*format)));
-    state_ = std::make_unique<State>(target, *format, bilevel, pageCount);
-    if (*format == OutputFormat::tiff) {
-        try {
-            state_->tiff = std::make_unique<TiffEncoder>(state_->file.stream(), state_->oneBit, pageCount > 1);
-        } catch (const ImageError& e) {
-            state_->fail(e.what());
-        }
-    }
+    state_ = std::make_unique<State>(*format, bilevel, pageCount);
+    state_->file.emplace(target);
+    state_->stream = state_->file->stream();
+    state_->name = target;
+    state_->start();
+}
+
+OutputFile::OutputFile(std::FILE* stream, const std::string& name, OutputFormat format, bool bilevel,
+                       int pageCount) {
+    assert(stream && pageCount >= 1 && (pageCount == 1 || holdsPages(format)));
+    state_ = std::make_unique<State>(format, bilevel, pageCount);
+    state_->stream = stream;
+    state_->name = name;
+    state_->start();
 }
 
 OutputFile::~OutputFile() = default;
@@ -84,9 +101,9 @@ void OutputFile::addPage(const GreyImage& page) {
     }
     try {
         switch (s.format) {
-            case OutputFormat::png: encodePng(s.file.stream(), page, s.oneBit); break;
+            case OutputFormat::png: encodePng(s.stream, page, s.oneBit); break;
             case OutputFormat::pgm:
-            case OutputFormat::pbm: encodeNetpbm(s.file.stream(), page, s.oneBit); break;
+            case OutputFormat::pbm: encodeNetpbm(s.stream, page, s.oneBit); break;
             case OutputFormat::tiff: s.tiff->addPage(page); break;
         }
     } catch (const ImageError& e) {
@@ -105,7 +122,11 @@ void OutputFile::commit() {
             s.fail(e.what());
         }
     }
-    s.file.commit();
+    if (s.file) {
+        s.file->commit();
+    } else if (std::fflush(s.stream) != 0 || std::ferror(s.stream)) {
+        s.fail(std::strerror(errno ? errno : EIO));
+    }
 }
 
 void writeImageFile(const std::string& path, const std::vector<GreyImage>& pages, bool bilevel) {

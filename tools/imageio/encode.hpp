@@ -1,6 +1,7 @@
 // Writing grey pages to image files, by the target's extension.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,11 @@ std::optional<std::string> whyCannotHold(OutputFormat format, uint64_t width, ui
 class OutputFile {
 public:
     OutputFile(const std::string& target, bool bilevel, int pageCount = 1);
+    // The same into a stream the caller opened and keeps (standard output,
+    // a descriptor of its own): no temporary, commit() only flushes. name
+    // is the stream's name in messages. TIFF needs a seekable stream open
+    // for reading too.
+    OutputFile(std::FILE* stream, const std::string& name, OutputFormat format, bool bilevel, int pageCount = 1);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
