@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     }
     lt_bench::registerWindowBenchmarks();
     lt_bench::registerImageBenchmarks();
+    lt_bench::registerMethodBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -38,5 +38,6 @@ inline std::string benchName(const std::string& family, const std::string& varia
 // Registration of each family; called once from main before the run.
 void registerWindowBenchmarks();
 void registerImageBenchmarks();
+void registerMethodBenchmarks();
 
 }  // namespace lt_bench

@@ -1,0 +1,67 @@
+// The method entry (localthresh_binarizeWindow) with every formula, with
+// and without the page's mask, on caller-made views allocated once outside
+// the timed loop: the figures are the formula kernel's and the entry's own
+// cost. Each method runs at its authors' defaults but for the window.
+#include <string>
+#include <vector>
+
+#include "bench_page.hpp"
+#include "bench_settings.hpp"
+#include "localthresh.h"
+#include "per_pixel.hpp"
+#include "ximg.hpp"
+
+namespace lt_bench {
+
+namespace {
+
+const char* const methodNames[] = {"niblack", "sauvola", "wolf", "nick",
+                                   "phansalkar", "bradley", "mean-c"};
+
+void runMethod(benchmark::State& state, const localthresh_options& options, int32_t side, bool masked) {
+    const BenchPage& page = benchPage(side);
+    std::vector<uint8_t> destination(std::size_t(page.pixels()));
+    const ximg_windowConst source = ximg::wrapConst<uint8_t>(page.source.data(), page.rect(), page.width);
+    const ximg_windowConst mask = ximg::wrapConst<uint8_t>(page.mask.data(), page.rect(), page.width);
+    ximg_window out = ximg::wrap<uint8_t>(destination.data(), page.rect(), page.width);
+    for (auto _ : state) {
+        const int32_t status = localthresh_binarizeWindow(&source, masked ? &mask : nullptr, &options, &out);
+        if (status != 0) {
+            state.SkipWithError(("status " + std::to_string(status)).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    reportPerPixel(state, page.pixels());
+}
+
+void add(uint32_t method, int32_t side, int32_t window, bool masked) {
+    localthresh_options options;
+    localthresh_options_init(&options, method);
+    options.windowSize = localThreshSize{window, window};
+    // Sauvola off the thirteen exports' range, so that the formula kernel runs.
+    if (method == localthresh_methodSauvola) {
+        options.range = 127.5;
+    }
+    const std::string name = benchName("method", methodNames[method], masked ? "masked" : "plain", side, window);
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        runMethod(state, options, side, masked);
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+}  // namespace
+
+void registerMethodBenchmarks() {
+    for (uint32_t method = localthresh_methodNiblack; method <= localthresh_methodMeanC; ++method) {
+        for (const bool masked : {false, true}) {
+            for (const int32_t side : benchSides) {
+                for (const int32_t window : {15, 101, 401}) {
+                    add(method, side, window, masked);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace lt_bench
