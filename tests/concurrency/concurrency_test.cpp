@@ -151,6 +151,20 @@ Outputs runEveryEntry(const Shared& shared) {
         out.push_back(bytesOf<uint8_t>(c));
         note(xip_localThreshParams_validate(&p));
     }
+    // Before the integrations below: the test checks the target of the
+    // thread's last kernel, and the formula kernel is scalar only so far.
+    for (uint32_t method = localthresh_methodNiblack; method <= localthresh_methodMeanC; ++method) {
+        localthresh_options o;
+        note(localthresh_options_init(&o, method));
+        o.windowSize = localThreshSize{9, 5};
+        note(localthresh_options_validate(&o));
+        Plane<uint8_t> destination(area, 1);
+        ximg_window d = destination.view();
+        note(localthresh_binarizeWindow(&source, nullptr, &o, &d));
+        out.push_back(bytesOf(destination));
+        note(localthresh_binarizeWindow(&source, &mask, &o, &d));
+        out.push_back(bytesOf(destination));
+    }
     {
         ximg::Image s = ximg::Image::unbound(ximg_pixelU32), q = ximg::Image::unbound(ximg_pixelF64);
         ximg::Image n = ximg::Image::unbound(ximg_pixelU32);
