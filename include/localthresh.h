@@ -385,7 +385,8 @@ LOCALTHRESH_API int32_t localthresh_version(void);
  *       xip_localThresh_binarizeWindow8 in mode 0.
  *   localthresh_methodSauvola     T = m * (1 + k * (s / range - 1))
  *       (Sauvola and Pietikainen 2000). range 128 gives exactly the bytes of
- *       xip_localThresh_binarizeWindow8 in mode 1. Rounding distance
+ *       xip_localThresh_binarizeWindow8 in mode 1; as there, a neighbourhood
+ *       of one pixel (no deviation) is high. Rounding distance
  *       2^-48 * |k| * m * (1 + s / range).
  *   localthresh_methodWolf        T = (1 - k) * m + k * M + k * (s / R) * (m - M)
  *       (Wolf and Jolion 2004), M the least (included) pixel of the view and

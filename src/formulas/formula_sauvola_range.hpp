@@ -14,7 +14,10 @@
 // squares are compared:
 //     |L| * (((n - 1) * n) * L)  >=  V * ((S * kk) * S),   kk = (k|k|) / (R * R).
 // For R = 128, R * R = 2^14 and the division is exact scaling, the same
-// double as the direct road's k|k| * 2^-14.
+// double as the direct road's k|k| * 2^-14. A one-pixel neighbourhood (an
+// effective window of 1 x 1, unmasked) has no sample deviation; there
+// (n - 1) * n = 0 makes both sides 0 and the pixel high, for every R as
+// for the direct road's 128.
 //
 // Rounding distance: a pixel farther than 2^-48 * |k| * m * (1 + s / R) grey
 // levels from its exact threshold is decided exactly (L carries two

@@ -125,6 +125,32 @@ TEST_P(EveryFormula, AgreesWithThePaperOnRandomCasesBeyondTheRoundingDistance) {
     EXPECT_LE(tally.near * 1000, tally.pixels);
 }
 
+// Views of at most 3 x 3 pixels, where windows shrink to 1 x 1 and
+// neighbourhoods to a single pixel: every formula with k of either sign.
+TEST_P(EveryFormula, DecidesTinyViewsAndOnePixelNeighbourhoodsAsThePaper) {
+    const uint32_t method = GetParam();
+    Rng rng(3000 + method);
+    Tally tally;
+    for (int32_t width = 1; width <= 3; ++width) {
+        for (int32_t height = 1; height <= 3; ++height) {
+            for (const double k : {-0.5, -0.0, 0.5}) {
+                for (const localThreshSize window : {localThreshSize{3, 3}, localThreshSize{1, 3}, localThreshSize{5, 1}}) {
+                    Image source(ximg_rect{0, 0, width, height});
+                    lt_test::fill(source, lt_test::Content::uniform, rng);
+                    localthresh_options o = lt_methods::optionsFor(method);
+                    o.windowSize = window;
+                    o.k = k;
+                    o.range = method == localthresh_methodSauvola ? 100 : o.range;
+                    const lt_methods::Binarized out = lt_methods::binarize(source, nullptr, o);
+                    ASSERT_EQ(out.status, 0);
+                    compare(source, nullptr, o, out.pixels, true, tally,
+                            std::to_string(width) + " x " + std::to_string(height) + " k " + std::to_string(k));
+                }
+            }
+        }
+    }
+}
+
 // Flat images of every level, and near-flat ones (a few pixels one level
 // off, or two neighbouring levels), with each method's defaults and a
 // variant, with and without a mask.

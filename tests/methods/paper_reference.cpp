@@ -91,6 +91,13 @@ Judged judgeOne(const Sums& w, int64_t pixel, const localthresh_options& o, cons
     Real t = 0;
     switch (o.method) {
         case localthresh_methodSauvola: {
+            if (w.n == 1) {
+                // A lone pixel has no sample deviation: the library decides
+                // it high, as the direct road's Sauvola does at range 128.
+                j.exact = true;
+                j.high = true;
+                return j;
+            }
             const Real r = Real(o.range);
             t = m * (1 + k * (s / r - 1));
             j.distance = eps48 * std::fabs(k) * m * (1 + s / r);

@@ -1,0 +1,168 @@
+// Drives the method entry (localthresh_binarizeWindow) with fuzzed options,
+// views and masks. Each call must return the status its documented test
+// order gives, leave every element outside its destination's common
+// rectangle as it was (guards and padding included), and write what the
+// references write: Niblack and Sauvola with the range 128 exactly the
+// direct road's reference bytes, every other formula the paper reference's
+// (tests/methods/paper_reference.hpp), but for pixels within the documented
+// rounding distance of their threshold (or the reference's own slack).
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "direct/reference.hpp"
+#include "exports/expected_values.hpp"
+#include "exports/fuzz_choices.hpp"
+#include "exports/guarded_views.hpp"
+#include "localthresh.h"
+#include "methods/paper_reference.hpp"
+
+namespace lt_fuzz {
+namespace {
+
+#define FUZZ_CHECK(condition)                                                                 \
+    do {                                                                                      \
+        if (!(condition)) {                                                                   \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                     \
+        }                                                                                     \
+    } while (0)
+
+using U8 = GuardedView<uint8_t>;
+
+bool anyKind(std::initializer_list<const ViewShape*> shapes, ViewKind kind) {
+    for (const ViewShape* s : shapes) {
+        if (s != nullptr && s->kind == kind) return true;
+    }
+    return false;
+}
+
+int32_t viewsStatus(std::initializer_list<const ViewShape*> shapes, ximg_rect* cut) {
+    for (const ViewShape* s : shapes) {
+        if (s != nullptr && (s->rect.width < 1 || s->rect.height < 1)) return ximg_infoNullView;
+    }
+    bool first = true;
+    for (const ViewShape* s : shapes) {
+        if (s == nullptr) continue;
+        *cut = first ? s->rect : intersectRects(*cut, s->rect);
+        first = false;
+    }
+    return cut->width > 0 ? 0 : ximg_infoNoCommonRect;
+}
+
+// Options with every field chosen: mostly a known method, its parameters
+// inside and at the edges of their ranges, sometimes anything.
+localthresh_options fuzzedOptions(Choices& c, Rng& rng) {
+    const uint32_t method = uint32_t(c.entry(9));  // 7 and 8 are unknown
+    localthresh_options o;
+    localthresh_options_init(&o, method < 7 ? method : 0);
+    o.method = method;
+    const localThreshParams p = c.params();
+    o.windowSize = p.windowSize;
+    o.k = c.flag() ? p.k : o.k;
+    o.minOffset = p.minOffset;
+    o.highValue = p.highValue;
+    o.lowValue = p.lowValue;
+    o.maskedOutValue = p.maskedOutValue;
+    const double ranges[] = {128, 127.5, 0.5, 0x1p-20, 0x1p20, 0x1p-21, 0, -1, std::nan("")};
+    o.range = c.flag() ? ranges[c.entry(9)] : std::bit_cast<double>(uint64_t(rng()));
+    const double amplitudes[] = {2, 0, -1, 0x1p20, 0x1p21, std::nan("")};
+    o.p = amplitudes[c.entry(6)];
+    const double rates[] = {10, 0, 64, 64.5, -0.5, std::nan("")};
+    o.q = rates[c.entry(6)];
+    o.percent = c.flag() ? c.entry(101) : int32_t(rng());
+    o.constant = c.flag() ? c.entry(511) - 255 : int32_t(rng());
+    o.threads = c.entry(8) == 0 ? -1 : c.entry(17);
+    if (c.entry(16) == 0) o.size = uint32_t(rng());
+    return o;
+}
+
+void fuzzMethod(Choices& c, Rng& rng) {
+    const localthresh_options options = fuzzedOptions(c, rng);
+    U8 source(c.shape(true, true), ximg_pixelU8, rng);
+    fillBytes(source, rng);
+    const bool masked = c.flag();
+    U8 mask(c.shape(true, false), ximg_pixelU8, rng);
+    fillMask(mask, c.maskContent(), rng);
+    U8 destination(c.shape(false, true), ximg_pixelU8, rng);
+    const auto before = destination.storage();
+    const bool optionsGiven = c.entry(32) != 0;
+
+    const int32_t status = localthresh_binarizeWindow(source.constArgument(), masked ? mask.constArgument() : nullptr,
+                                                      optionsGiven ? &options : nullptr, destination.argument());
+
+    const ViewShape* m = masked ? &mask.shape() : nullptr;
+    ximg_rect cut{0, 0, 0, 0};
+    const int32_t validation = localthresh_options_validate(&options);
+    int32_t expected = 0;
+    if (!optionsGiven || anyKind({&source.shape(), &destination.shape(), m}, ViewKind::absent) ||
+        anyKind({&source.shape(), &destination.shape(), m}, ViewKind::nullPixels)) {
+        expected = xip_localThresh_errUnbound;
+    } else if (validation != 0) {
+        expected = validation;
+    } else if (masked && !maskValid(mask, mask.rect())) {
+        expected = xip_localThresh_errBadMask;
+    } else {
+        expected = viewsStatus({&source.shape(), &destination.shape(), m}, &cut);
+    }
+    FUZZ_CHECK(status == expected);
+    FUZZ_CHECK(destination.unchangedOutside(before, status == 0 ? cut : ximg_rect{0, 0, 0, 0}));
+    if (status != 0) return;
+
+    const lt_test::Plane<uint8_t> sourceCut = copyCut(source, cut);
+    std::optional<lt_test::Plane<uint8_t>> maskCut;
+    if (masked) maskCut.emplace(copyCut(mask, cut));
+    const lt_test::Plane<uint8_t>* maskPlane = maskCut ? &*maskCut : nullptr;
+    const bool direct = options.method == localthresh_methodNiblack ||
+                        (options.method == localthresh_methodSauvola && options.range == 128.0);
+    if (direct) {
+        localThreshParams p{};
+        xip_localThreshParams_init(&p);
+        p.mode = options.method;
+        p.windowSize = options.windowSize;
+        p.k = options.k;
+        p.minOffset = options.method == localthresh_methodNiblack ? options.minOffset : 0;
+        p.highValue = options.highValue;
+        p.lowValue = options.lowValue;
+        p.maskedOutValue = options.maskedOutValue;
+        const std::vector<uint8_t> want = lt_direct::directReference(sourceCut, maskPlane, p);
+        for (int32_t y = 0; y < cut.height; ++y)
+            for (int32_t x = 0; x < cut.width; ++x)
+                FUZZ_CHECK(destination.at(cut.x + x, cut.y + y) == want[std::size_t(y) * cut.width + x]);
+        return;
+    }
+    const std::vector<lt_methods::Judged> judged = lt_methods::judge(sourceCut, maskPlane, options);
+    for (int32_t y = 0; y < cut.height; ++y) {
+        for (int32_t x = 0; x < cut.width; ++x) {
+            const lt_methods::Judged& j = judged[std::size_t(y) * cut.width + x];
+            const bool decided = !j.masked && !j.alone && !j.exact;
+            uint8_t want = lt_methods::expectedByte(j, options);
+            // Within the documented rounding distance, or within the long
+            // double reference's own slack: there a fuzzed k (as small as
+            // 2^-1074) can move the exact threshold by less than the
+            // reference resolves. The tests' flat images check exact ties.
+            if (decided && std::fabs(j.gap) <= j.distance + j.slack) {
+                continue;
+            }
+            if (destination.at(cut.x + x, cut.y + y) != want) {
+                std::fprintf(stderr, "method %u window %d x %d k %.17g range %.17g p %.17g q %.17g pixel %d %d gap %Lg\n",
+                             options.method, options.windowSize.width, options.windowSize.height, options.k,
+                             options.range, options.p, options.q, x, y, j.gap);
+            }
+            FUZZ_CHECK(destination.at(cut.x + x, cut.y + y) == want);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lt_fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    lt_fuzz::Choices choices(data, size);
+    lt_fuzz::Rng rng(choices.seed());
+    lt_fuzz::fuzzMethod(choices, rng);
+    return 0;
+}
