@@ -52,9 +52,10 @@ struct SauvolaRange {
         const D a = L::mul(L::abs(l), L::mul(L::mul(m.countLess1, m.count), l));
         const D b = L::mul(m.spread, L::mul(L::mul(m.sum, kk), m.sum));
         const M squares = L::greaterEqual(a, b);
-        // L >= 0: high outright when k < 0. L < 0: low outright when k > 0.
-        return L::select(L::greaterEqual(l, L::doubles(0.0)), L::either(kNotNonNegative, squares),
-                         L::butNot(squares, kPositive));
+        // L >= 0: high outright when k < 0. L < 0 (or NaN): low outright when k > 0.
+        const M nonNegative = L::greaterEqual(l, L::doubles(0.0));
+        return L::either(L::both(nonNegative, L::either(kNotNonNegative, squares)),
+                         L::butNot(L::butNot(squares, kPositive), nonNegative));
     }
 };
 

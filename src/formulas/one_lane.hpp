@@ -2,17 +2,18 @@
 // Doubles are one double and whose masks are one bool. The formulas'
 // decisions are written once over a lane type L (formula_*.hpp); this form
 // runs them in the scalar kernels, and a vector form with the same names
-// (Avx2Lanes, Avx512Lanes: one IEEE operation per name, lane by lane) runs
+// (frame/lanes_avx2.hpp, lanes_avx512.hpp: one IEEE operation per name, lane by lane) runs
 // the same source on vectors and gives the same bytes, since every name
 // stands for one correctly rounded operation and none is fused.
 //
-// Beyond the names the threshold family's lanes already have (add, sub,
-// mul, div, sqrt, abs, greaterEqual, select), the decisions use the mask
-// names of the direct road's certified lanes (all, both, either, butNot)
-// and the comparison greater.
+// The names are those of frame/lanes_avx2.hpp: the doubles' operations
+// (add, sub, mul, div, sqrt, abs, greaterEqual, select), the masks' (all,
+// both, either, butNot, narrow) and the words' that store a decision's
+// bytes (words, select, storeBytes).
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "frame/kernel_target.hpp"
 
@@ -20,11 +21,14 @@ namespace localThresh_formulas {
 inline namespace LOCALTHRESH_KERNEL_TAG {
 
 struct OneLane {
-    static constexpr int count = 1;
+    static constexpr int32_t count = 1;
 
+    using Words = uint32_t;
     using Doubles = double;
+    using WordMask = bool;
     using DoubleMask = bool;
 
+    static Doubles loadDoubles(const double* p) { return *p; }
     static Doubles doubles(double v) { return v; }
     static Doubles add(Doubles a, Doubles b) { return a + b; }
     static Doubles sub(Doubles a, Doubles b) { return a - b; }
@@ -33,18 +37,20 @@ struct OneLane {
     static Doubles sqrt(Doubles a) { return std::sqrt(a); }
     static Doubles abs(Doubles a) { return std::fabs(a); }
 
-    // Both false where either operand is NaN.
+    // False where either operand is NaN.
     static DoubleMask greaterEqual(Doubles a, Doubles b) { return a >= b; }
-    static DoubleMask greater(Doubles a, Doubles b) { return a > b; }
+    static Doubles select(DoubleMask m, Doubles ifSet, Doubles ifClear) { return m ? ifSet : ifClear; }
 
     static DoubleMask all(bool set) { return set; }
     static DoubleMask both(DoubleMask a, DoubleMask b) { return a && b; }
     static DoubleMask either(DoubleMask a, DoubleMask b) { return a || b; }
     static DoubleMask butNot(DoubleMask a, DoubleMask b) { return a && !b; }
-    static Doubles select(DoubleMask m, Doubles ifSet, Doubles ifClear) { return m ? ifSet : ifClear; }
-    static DoubleMask select(DoubleMask m, DoubleMask ifSet, DoubleMask ifClear) {
-        return m ? ifSet : ifClear;
-    }
+
+    static WordMask narrow(DoubleMask m) { return m; }
+    static Words words(uint32_t v) { return v; }
+    static Words select(WordMask m, Words ifSet, Words ifClear) { return m ? ifSet : ifClear; }
+    // The low byte of the word; requires a word below 256.
+    static void storeBytes(uint8_t* p, Words v) { *p = uint8_t(v); }
 };
 
 }  // inline namespace LOCALTHRESH_KERNEL_TAG

@@ -9,11 +9,11 @@
 //                          sample variance is s^2 = V / (n * (n - 1)).
 // n, n - 1, S and d are integers far below 2^53 for every view that fits in
 // memory, so their doubles are exact; V is formed exactly in 128-bit
-// integers and rounded once. A vector form of these moments may form V as
-// the double product n * Q less S * S instead: while n * Q < 2^53 (every
-// neighbourhood of up to 372,000 pixels) both products and the difference
-// are exact, so the lanes hold the same doubles; beyond that bound the call
-// belongs to the scalar kernel.
+// integers and rounded once. The vector kernels form V as the double
+// product n * Q less S * S instead (momentsOfLanes): while n * Q < 2^53,
+// both products and the difference are exact, so the lanes hold the same
+// doubles; beyond that bound (neighbourhoods of more than 372,181 pixels)
+// the call belongs to the scalar kernel.
 #pragma once
 
 #include <cassert>
@@ -58,8 +58,26 @@ template <class L>
 typename L::Doubles sampleVariance(const WindowMoments<L>& m) {
     const auto zero = L::doubles(0.0);
     const auto pairs = L::mul(m.countLess1, m.count);
-    const auto quotient = L::div(m.spread, L::select(L::greater(m.spread, zero), pairs, L::doubles(1.0)));
-    return L::select(L::greater(m.spread, zero), quotient, zero);
+    const auto flat = L::greaterEqual(zero, m.spread);  // V = 0 (V is never negative)
+    const auto quotient = L::div(m.spread, L::select(flat, L::doubles(1.0), pairs));
+    return L::select(flat, zero, quotient);
+}
+
+// The moments of lanes of pixels from the doubles of their exact n, S, Q
+// and p: n * p and n * Q - S^2 as products of doubles. The same doubles as
+// momentsOf while n * Q < 2^53, where every product and the difference are
+// exact (vectorMomentsFit).
+template <class L>
+WindowMoments<L> momentsOfLanes(typename L::Doubles n, typename L::Doubles sum,
+                                typename L::Doubles squareSum, typename L::Doubles pixel) {
+    return WindowMoments<L>{n, L::sub(n, L::doubles(1.0)), sum, L::sub(L::mul(n, pixel), sum),
+                            L::sub(L::mul(n, squareSum), L::mul(sum, sum))};
+}
+
+// Whether momentsOfLanes is exact for every neighbourhood of at most
+// largestCount pixels: n * Q <= 65025 * n^2 < 2^53.
+inline bool vectorMomentsFit(int64_t largestCount) {
+    return largestCount <= 372181;  // 65025 * 372181^2 < 2^53 <= 65025 * 372182^2
 }
 
 }  // inline namespace LOCALTHRESH_KERNEL_TAG

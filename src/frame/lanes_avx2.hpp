@@ -73,6 +73,11 @@ struct Avx2Lanes {
     static Doubles select(DoubleMask m, Doubles ifSet, Doubles ifClear) {
         return _mm256_blendv_pd(ifClear, ifSet, m);
     }
+    // Masks of double lanes combined, and one per-call flag in every lane.
+    static DoubleMask all(bool set) { return _mm256_castsi256_pd(_mm256_set1_epi64x(set ? -1 : 0)); }
+    static DoubleMask both(DoubleMask a, DoubleMask b) { return _mm256_and_pd(a, b); }
+    static DoubleMask either(DoubleMask a, DoubleMask b) { return _mm256_or_pd(a, b); }
+    static DoubleMask butNot(DoubleMask a, DoubleMask b) { return _mm256_andnot_pd(b, a); }  // a && !b
     // The same lanes as a word mask.
     static WordMask narrow(DoubleMask m) {
         const __m256i evenWords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);

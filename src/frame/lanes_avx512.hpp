@@ -65,6 +65,11 @@ struct Avx512Lanes {
     static Doubles select(DoubleMask m, Doubles ifSet, Doubles ifClear) {
         return _mm512_mask_blend_pd(m, ifClear, ifSet);
     }
+    // Masks of double lanes combined, and one per-call flag in every lane.
+    static DoubleMask all(bool set) { return set ? DoubleMask(0xFF) : DoubleMask(0); }
+    static DoubleMask both(DoubleMask a, DoubleMask b) { return DoubleMask(a & b); }
+    static DoubleMask either(DoubleMask a, DoubleMask b) { return DoubleMask(a | b); }
+    static DoubleMask butNot(DoubleMask a, DoubleMask b) { return DoubleMask(a & ~b); }  // a && !b
     static WordMask narrow(DoubleMask m) { return m; }
 
     static WordMask equal(Words a, Words b) { return _mm256_cmpeq_epi32_mask(a, b); }

@@ -1,6 +1,5 @@
 // Formula kernel dispatch: the instruction-set target once per call
-// (frame/dispatch.hpp). Only the scalar kernel is built so far, so every
-// call runs it and records it.
+// (frame/dispatch.hpp), within the vector kernels' neighbourhood bound.
 #include "frame/dispatch.hpp"
 #include "methods/formula_kernel.hpp"
 
@@ -8,13 +7,26 @@ namespace localThresh_methods {
 
 namespace {
 
-constexpr localThreshFamily<FormulaKernels> family = {&scalarFormulaKernels, nullptr, nullptr};
+constexpr localThreshFamily<FormulaKernels> family = {
+    &scalarFormulaKernels,
+#if defined(LOCALTHRESH_HAVE_AVX2)
+    &avx2FormulaKernels,
+#else
+    nullptr,
+#endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+    &avx512FormulaKernels,
+#else
+    nullptr,
+#endif
+};
 
 }  // namespace
 
 int32_t formulaKernel(const ximg_windowConst& source, const ximg_windowConst* mask,
                       const localthresh_options& options, const ximg_window& destination) {
-    return localThresh_dispatch(family).run(source, mask, options, destination);
+    return localThresh_dispatch(family, vectorFormulaKernelFits(source, options))
+        .run(source, mask, options, destination);
 }
 
 }  // namespace localThresh_methods

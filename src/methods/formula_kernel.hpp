@@ -36,12 +36,25 @@ int32_t formulaKernel(const ximg_windowConst& source, const ximg_windowConst* ma
                       const localthresh_options& options, const ximg_window& destination);
 
 // One target's formula kernel, with the contract of formulaKernel; the
-// dispatch (dispatch.cpp) picks one per call. Only the scalar one is built
-// so far: the decisions are written over a lane type for the vector ones.
+// dispatch (dispatch.cpp) picks one per call. All of them run the same
+// traversal; the scalar one decides each pixel as it comes, the vector ones
+// decide each row in lanes (formula_rows.hpp, 34 more scratch bytes per
+// column), the same bytes.
 struct FormulaKernels {
     int32_t (*run)(const ximg_windowConst& source, const ximg_windowConst* mask,
                    const localthresh_options& options, const ximg_window& destination);
 };
 extern const FormulaKernels scalarFormulaKernels;
+#if defined(LOCALTHRESH_HAVE_AVX2)
+extern const FormulaKernels avx2FormulaKernels;
+#endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+extern const FormulaKernels avx512FormulaKernels;
+#endif
+
+// Whether the vector kernels decide this call: every neighbourhood of at
+// most 372,181 pixels (localThresh_formulas::vectorMomentsFit); larger ones
+// go to the scalar kernel for the whole call.
+bool vectorFormulaKernelFits(const ximg_windowConst& source, const localthresh_options& options);
 
 }  // namespace localThresh_methods

@@ -2,13 +2,14 @@
 // formulas of methods/: exact column sums over the current vertical range,
 // and a horizontal window sum slid along each row, under a mask or not.
 // What a pixel becomes is the Decider's business:
-//   decider.excluded()                 a pixel the mask excludes;
-//   decider.alone(p)                   an included pixel alone among the
+//   decider.beginRow(y)                row y's pixels come next;
+//   decider.excluded(x)                pixel x is one the mask excludes;
+//   decider.alone(x, p)                an included pixel alone among the
 //                                      included pixels of its neighbourhood;
-//   decider.decided(n, S, Q, p)        a pixel whose neighbourhood holds n
+//   decider.decided(x, n, S, Q, p)     a pixel whose neighbourhood holds n
 //                                      pixels (n >= 2 under a mask, n >= 1
 //                                      without) of exact sum S and square sum Q.
-// Each returns the destination byte.
+// The last three return the byte the traversal writes for pixel x.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,7 @@ public:
     }
 
     void selectRows(int32_t y, int32_t entering, int32_t leaving) {
+        decider_.beginRow(y);
         centre_ = localThresh_row<uint8_t>(source_, y);
         entering_ = entering >= 0 ? localThresh_row<uint8_t>(source_, entering) : columns_.zeroRow;
         leaving_ = leaving >= 0 ? localThresh_row<uint8_t>(source_, leaving) : columns_.zeroRow;
@@ -84,15 +86,15 @@ public:
     uint8_t decide(int32_t x, int64_t area) {
         if constexpr (Masked) {
             if (centreMask_[x] != 255) {
-                return decider_.excluded();
+                return decider_.excluded(x);
             }
             const int64_t included = localThresh_includedCount(maskSum_);
             if (included <= 1) {
-                return decider_.alone(centre_[x]);
+                return decider_.alone(x, centre_[x]);
             }
-            return decider_.decided(included, sum_, squareSum_, centre_[x]);
+            return decider_.decided(x, included, sum_, squareSum_, centre_[x]);
         } else {
-            return decider_.decided(area, sum_, squareSum_, centre_[x]);
+            return decider_.decided(x, area, sum_, squareSum_, centre_[x]);
         }
     }
 

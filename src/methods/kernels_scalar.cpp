@@ -1,15 +1,13 @@
-// The scalar formula kernel: the reference of the formulas' decisions and,
-// until vector ones exist, the only one.
+// The formula kernel: the direct traversal with exact column sums, and the
+// decision of every pixel either one at a time here (the scalar kernel,
+// the reference) or a row at a time by a vector target's row decision
+// (formula_rows.hpp) from the row's sums gathered here.
 #include <cassert>
 
 #include "direct/direct_scratch.hpp"
 #include "direct/direct_traversal.hpp"
-#include "formulas/formula_integer_means.hpp"
-#include "formulas/formula_nick.hpp"
-#include "formulas/formula_phansalkar.hpp"
-#include "formulas/formula_sauvola_range.hpp"
-#include "formulas/formula_wolf.hpp"
 #include "methods/formula_kernel.hpp"
+#include "methods/formula_rows.hpp"
 #include "methods/formula_window.hpp"
 
 namespace localThresh_methods {
@@ -19,7 +17,7 @@ namespace {
 using localThresh_formulas::OneLane;
 using localThresh_formulas::momentsOf;
 
-// The destination bytes of the formula's decision.
+// Scalar: the destination bytes of the formula's decision, pixel by pixel.
 template <class Formula>
 struct OutputDecider {
     Formula formula;
@@ -27,9 +25,10 @@ struct OutputDecider {
     uint8_t lowValue;
     uint8_t maskedOutValue;
 
-    uint8_t excluded() const { return maskedOutValue; }
-    uint8_t alone(uint8_t) const { return lowValue; }
-    uint8_t decided(int64_t n, uint64_t sum, uint64_t squareSum, uint8_t pixel) const {
+    void beginRow(int32_t) {}
+    uint8_t excluded(int32_t) const { return maskedOutValue; }
+    uint8_t alone(int32_t, uint8_t) const { return lowValue; }
+    uint8_t decided(int32_t, int64_t n, uint64_t sum, uint64_t squareSum, uint8_t pixel) const {
         return formula.high(momentsOf(n, sum, squareSum, pixel)) ? highValue : lowValue;
     }
 };
@@ -39,15 +38,82 @@ struct WolfGatherer {
     localThresh_formulas::WolfImageStatistics statistics =
         localThresh_formulas::WolfImageStatistics::empty();
 
-    uint8_t excluded() const { return 0; }
-    uint8_t alone(uint8_t pixel) {
+    void beginRow(int32_t) {}
+    uint8_t excluded(int32_t) const { return 0; }
+    uint8_t alone(int32_t, uint8_t pixel) {
         statistics.addPixel(pixel);
         return 0;
     }
-    uint8_t decided(int64_t n, uint64_t sum, uint64_t squareSum, uint8_t pixel) {
+    uint8_t decided(int32_t, int64_t n, uint64_t sum, uint64_t squareSum, uint8_t pixel) {
         statistics.addDeciding(momentsOf(n, sum, squareSum, pixel), pixel);
         return 0;
     }
+};
+
+// Vector targets: each row's exact sums as doubles (exact: every value is
+// an integer below 2^53), decided by the target's row decision when the
+// next row begins and after the last. Pixels the mask decides keep their
+// byte in `fixed` (0xFFFF: decided by the formula) and neutral sums in the
+// rows, so that no lane computes with garbage.
+struct RowBuffers {
+    double* count;
+    double* sum;
+    double* squareSum;
+    double* pixel;
+    uint16_t* fixed;
+};
+
+class RowDecider {
+public:
+    RowDecider(const localThreshFormulaRows& rows, const localThreshFormulaSetting& setting,
+               const RowBuffers& buffers, const ximg_window& destination)
+        : rows_(rows), setting_(setting), b_(buffers), destination_(destination) {}
+
+    void beginRow(int32_t y) {
+        finishRow();
+        row_ = y;
+    }
+    // Decides the row gathered last, if any.
+    void finishRow() {
+        if (row_ < 0) {
+            return;
+        }
+        uint8_t* out = localThresh_row<uint8_t>(destination_, row_);
+        const localThreshFormulaRow row{b_.count, b_.sum, b_.squareSum, b_.pixel, destination_.width};
+        rows_.decide(row, setting_, out);
+        for (int32_t x = 0; x < destination_.width; ++x) {
+            if (b_.fixed[x] != 0xFFFF) {
+                out[x] = uint8_t(b_.fixed[x]);
+            }
+        }
+        row_ = -1;
+    }
+    uint8_t excluded(int32_t x) { return fix(x, setting_.options->maskedOutValue); }
+    uint8_t alone(int32_t x, uint8_t) { return fix(x, setting_.options->lowValue); }
+    uint8_t decided(int32_t x, int64_t n, uint64_t sum, uint64_t squareSum, uint8_t pixel) {
+        b_.count[x] = double(n);
+        b_.sum[x] = double(sum);
+        b_.squareSum[x] = double(squareSum);
+        b_.pixel[x] = double(pixel);
+        b_.fixed[x] = 0xFFFF;
+        return 0;
+    }
+
+private:
+    uint8_t fix(int32_t x, uint8_t value) {
+        b_.count[x] = 2;
+        b_.sum[x] = 0;
+        b_.squareSum[x] = 0;
+        b_.pixel[x] = 0;
+        b_.fixed[x] = value;
+        return 0;
+    }
+
+    const localThreshFormulaRows& rows_;
+    const localThreshFormulaSetting& setting_;
+    const RowBuffers b_;
+    const ximg_window& destination_;
+    int32_t row_ = -1;
 };
 
 struct Call {
@@ -56,6 +122,7 @@ struct Call {
     const localThreshDirectGeometry geometry;
     const FormulaColumns columns;
     uint8_t* sinkRow;  // W bytes for outputs nobody reads
+    RowBuffers buffers;  // vector targets only
 };
 
 // One traversal of the call with the decider, into destination. The
@@ -72,11 +139,13 @@ void sweep(const Call& call, const ximg_window& destination, Decider& decider) {
     }
 }
 
-template <class Formula>
-void decide(const Call& call, const localthresh_options& o, const ximg_window& destination,
-            const Formula& formula) {
-    OutputDecider<Formula> decider{formula, o.highValue, o.lowValue, o.maskedOutValue};
-    sweep(call, destination, decider);
+// The destination as the traversal sees it when something else writes the
+// real one: every row the same sink row (stride 0).
+ximg_window sinkOf(const Call& call, const ximg_window& destination) {
+    ximg_window sink = destination;
+    sink.pixels = call.sinkRow;
+    sink.stride = 0;
+    return sink;
 }
 
 void clearColumns(const Call& call) {
@@ -90,63 +159,127 @@ void clearColumns(const Call& call) {
     }
 }
 
-void run(const Call& call, const localthresh_options& o, const ximg_window& destination) {
+template <class Formula>
+void decideEachPixel(const Call& call, const localthresh_options& o, const ximg_window& destination,
+                     const Formula& formula) {
+    OutputDecider<Formula> decider{formula, o.highValue, o.lowValue, o.maskedOutValue};
+    sweep(call, destination, decider);
+}
+
+localThresh_formulas::WolfImageStatistics gatherWolf(const Call& call, const ximg_window& destination) {
+    WolfGatherer gatherer;
+    const ximg_window sink = sinkOf(call, destination);
+    sweep(call, sink, gatherer);
+    clearColumns(call);
+    return gatherer.statistics;
+}
+
+void runScalar(const Call& call, const localthresh_options& o, const ximg_window& destination) {
     namespace f = localThresh_formulas;
     switch (o.method) {
         case localthresh_methodSauvola:
-            return decide(call, o, destination, f::SauvolaRange<OneLane>::make(o.k, o.range));
-        case localthresh_methodWolf: {
-            // Every row of the first pass goes to the same sink row (stride 0).
-            ximg_window sink = destination;
-            sink.pixels = call.sinkRow;
-            sink.stride = 0;
-            WolfGatherer gatherer;
-            sweep(call, sink, gatherer);
-            clearColumns(call);
-            return decide(call, o, destination, f::Wolf<OneLane>::make(o.k, gatherer.statistics));
-        }
+            return decideEachPixel(call, o, destination, f::SauvolaRange<OneLane>::make(o.k, o.range));
+        case localthresh_methodWolf:
+            return decideEachPixel(call, o, destination, f::Wolf<OneLane>::make(o.k, gatherWolf(call, destination)));
         case localthresh_methodNick:
-            return decide(call, o, destination, f::Nick<OneLane>::make(o.k));
+            return decideEachPixel(call, o, destination, f::Nick<OneLane>::make(o.k));
         case localthresh_methodPhansalkar:
-            return decide(call, o, destination,
-                          f::Phansalkar<OneLane>::make(o.k, o.range, o.p, o.q));
+            return decideEachPixel(call, o, destination, f::Phansalkar<OneLane>::make(o.k, o.range, o.p, o.q));
         case localthresh_methodBradley:
-            return decide(call, o, destination, f::BradleyRoth<OneLane>::make(o.percent));
+            return decideEachPixel(call, o, destination, f::BradleyRoth<OneLane>::make(o.percent));
         case localthresh_methodMeanC:
-            return decide(call, o, destination, f::MeanLessConstant<OneLane>::make(o.constant));
+            return decideEachPixel(call, o, destination, f::MeanLessConstant<OneLane>::make(o.constant));
         default:
             assert(false && "Niblack and Sauvola (range 128) run on the direct kernels");
     }
 }
 
-}  // namespace
+void runByRows(const localThreshFormulaRows& rows, const Call& call, const localthresh_options& o,
+               const ximg_window& destination) {
+    localThreshFormulaSetting setting{&o, 0.0, 256};
+    if (o.method == localthresh_methodWolf) {
+        const localThresh_formulas::WolfImageStatistics wolf = gatherWolf(call, destination);
+        setting.largestVariance = wolf.largestVariance;
+        setting.leastPixel = wolf.leastPixel;
+    }
+    RowDecider decider(rows, setting, call.buffers, destination);
+    const ximg_window sink = sinkOf(call, destination);
+    sweep(call, sink, decider);
+    decider.finishRow();
+}
 
-int32_t scalarFormulaKernel(const ximg_windowConst& source, const ximg_windowConst* mask,
-                            const localthresh_options& options, const ximg_window& destination) {
+// Scratch, zero-filled, in this order: column sums, column square sums and
+// (masked) column mask-byte sums, W + 1 x uint64 each; then one block of,
+// for the row decisions only, four rows of W doubles and one of W uint16
+// (34 bytes per column), then the zero row and the sink row (W bytes each).
+int32_t runKernel(const localThreshFormulaRows* rows, const ximg_windowConst& source,
+                  const ximg_windowConst* mask, const localthresh_options& options,
+                  const ximg_window& destination) {
     assert(source.width == destination.width && source.height == destination.height);
     const int32_t w = localThresh_effectiveWindowSize(options.windowSize.width, source.width);
     const int32_t h = localThresh_effectiveWindowSize(options.windowSize.height, source.height);
     const localThreshDirectGeometry geometry{source.width, source.height, w >> 1, h >> 1};
-    const uint64_t columnBytes = (uint64_t(source.width) + 1) * sizeof(uint64_t);
-    const uint64_t zeroRowBytes = 2 * uint64_t(source.width);
-    const uint64_t masked[] = {columnBytes, columnBytes, columnBytes, zeroRowBytes};
-    const uint64_t plain[] = {columnBytes, columnBytes, zeroRowBytes};
+    const uint64_t width = uint64_t(source.width);
+    const uint64_t columnBytes = (width + 1) * sizeof(uint64_t);
+    const uint64_t bufferBytes = rows != nullptr ? width * (4 * sizeof(double) + sizeof(uint16_t)) : 0;
+    const uint64_t lastBytes = bufferBytes + 2 * width;
+    const uint64_t masked[] = {columnBytes, columnBytes, columnBytes, lastBytes};
+    const uint64_t plain[] = {columnBytes, columnBytes, lastBytes};
     localThreshScratch scratch;
     int32_t status = mask != nullptr ? localThresh_allocateScratch(&scratch, masked)
                                      : localThresh_allocateScratch(&scratch, plain);
     if (status >= 0) {
-        const int zeroBlock = mask != nullptr ? 3 : 2;
-        uint8_t* zeroRow = static_cast<uint8_t*>(scratch.blocks[zeroBlock]);
+        uint8_t* last = static_cast<uint8_t*>(scratch.blocks[mask != nullptr ? 3 : 2]);
+        double* doubles = reinterpret_cast<double*>(last);  // the block is aligned for any type
+        const RowBuffers buffers{doubles, doubles + width, doubles + 2 * width, doubles + 3 * width,
+                                 reinterpret_cast<uint16_t*>(doubles + 4 * width)};
+        uint8_t* zeroRow = last + bufferBytes;
         const FormulaColumns columns{static_cast<uint64_t*>(scratch.blocks[0]),
                                      static_cast<uint64_t*>(scratch.blocks[1]),
                                      mask != nullptr ? static_cast<uint64_t*>(scratch.blocks[2]) : nullptr,
                                      zeroRow};
-        const Call call{source, mask, geometry, columns, zeroRow + source.width};
-        run(call, options, destination);
+        const Call call{source, mask, geometry, columns, zeroRow + width, buffers};
+        if (rows != nullptr) {
+            runByRows(*rows, call, options, destination);
+        } else {
+            runScalar(call, options, destination);
+        }
     }
     return localThresh_releaseScratch(&scratch, &status);
 }
 
+int32_t scalarFormulaKernel(const ximg_windowConst& source, const ximg_windowConst* mask,
+                            const localthresh_options& options, const ximg_window& destination) {
+    return runKernel(nullptr, source, mask, options, destination);
+}
+
+#if defined(LOCALTHRESH_HAVE_AVX2)
+int32_t avx2FormulaKernel(const ximg_windowConst& source, const ximg_windowConst* mask,
+                          const localthresh_options& options, const ximg_window& destination) {
+    return runKernel(&localThresh_avx2FormulaRows, source, mask, options, destination);
+}
+#endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+int32_t avx512FormulaKernel(const ximg_windowConst& source, const ximg_windowConst* mask,
+                            const localthresh_options& options, const ximg_window& destination) {
+    return runKernel(&localThresh_avx512FormulaRows, source, mask, options, destination);
+}
+#endif
+
+}  // namespace
+
 const FormulaKernels scalarFormulaKernels = {scalarFormulaKernel};
+#if defined(LOCALTHRESH_HAVE_AVX2)
+const FormulaKernels avx2FormulaKernels = {avx2FormulaKernel};
+#endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+const FormulaKernels avx512FormulaKernels = {avx512FormulaKernel};
+#endif
+
+bool vectorFormulaKernelFits(const ximg_windowConst& source, const localthresh_options& options) {
+    const int64_t w = localThresh_effectiveWindowSize(options.windowSize.width, source.width);
+    const int64_t h = localThresh_effectiveWindowSize(options.windowSize.height, source.height);
+    return localThresh_formulas::vectorMomentsFit(w * h);
+}
 
 }  // namespace localThresh_methods

@@ -151,8 +151,6 @@ Outputs runEveryEntry(const Shared& shared) {
         out.push_back(bytesOf<uint8_t>(c));
         note(xip_localThreshParams_validate(&p));
     }
-    // Before the integrations below: the test checks the target of the
-    // thread's last kernel, and the formula kernel is scalar only so far.
     for (uint32_t method = localthresh_methodNiblack; method <= localthresh_methodMeanC; ++method) {
         localthresh_options o;
         note(localthresh_options_init(&o, method));

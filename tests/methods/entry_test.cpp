@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "methods/method_helpers.hpp"
-#include "support/forced_target.hpp"
 #include "support/planes.hpp"
 #include "support/random_images.hpp"
 #include "xfault.h"
@@ -117,17 +116,6 @@ TEST(Entry, WritesOnlyTheCommonRectangleAsAnImageOfItsOwn) {
                 EXPECT_EQ(destination.storage()[std::size_t(y) * 32 + 30 + pad], 99);
             }
         }
-    }
-}
-
-// Only the scalar formula kernel exists so far: whatever target is asked
-// for, that is the one that runs and is reported.
-TEST(Entry, TheFormulaKernelReportsTheTargetThatRan) {
-    for (lt_test::Target target : lt_test::availableTargets()) {
-        lt_test::ForcedTarget forced(target);
-        Call c;
-        ASSERT_EQ(c.run(true), 0);
-        EXPECT_EQ(lt_test::lastTarget(), lt_test::Target::scalar) << lt_test::targetName(target);
     }
 }
 

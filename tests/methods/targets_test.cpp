@@ -1,0 +1,115 @@
+// Every instruction-set target of the formula kernels against the scalar
+// kernel, byte for byte: the same call forced onto each target this machine
+// runs, for every formula, over random sizes (narrower than one vector, not
+// a multiple of the lane count), windows (up to far larger than the view),
+// layouts, masks, contents (flat and low-contrast ones put many pixels on
+// their threshold) and parameters; and on both sides of the neighbourhood
+// size beyond which a vector target hands the call to the scalar kernel.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "methods/method_helpers.hpp"
+#include "support/forced_target.hpp"
+#include "support/random_images.hpp"
+
+namespace {
+
+using lt_test::Plane;
+using lt_test::Rng;
+using lt_test::Target;
+using lt_test::uniformInt;
+
+constexpr int64_t largestVectorNeighbourhood = 372181;
+
+int32_t effective(int32_t requested, int32_t available) {
+    return requested <= available ? requested : ((available - 1) | 1);
+}
+
+localthresh_options anyOptions(uint32_t method, int32_t width, int32_t height, Rng& rng) {
+    localthresh_options o = lt_methods::optionsFor(method);
+    o.windowSize = localThreshSize{lt_test::edgeCaseOddWindow(width, rng), lt_test::edgeCaseOddWindow(height, rng)};
+    localThreshParams probe;
+    xip_localThreshParams_init(&probe);
+    probe.windowSize = o.windowSize;
+    if (xip_localThreshParams_validate(&probe) != 0) {
+        o.windowSize.height = o.windowSize.width == 1 ? 3 : 1;
+    }
+    const double ks[] = {o.k, -0.0, 0.0, -0.2, 0.5, 1.5, -3.0, 5e-324, 0x1p20, -0x1p20};
+    o.k = ks[uniformInt(rng, 0, 9)];
+    const double ranges[] = {o.range, 0x1p-20, 0x1p20, 3.0};
+    o.range = ranges[uniformInt(rng, 0, 3)];
+    o.p = uniformInt(rng, 0, 1) ? o.p : std::uniform_real_distribution<double>(-3, 3)(rng);
+    o.q = uniformInt(rng, 0, 1) ? o.q : std::uniform_real_distribution<double>(0, 64)(rng);
+    o.percent = uniformInt(rng, 0, 100);
+    o.constant = uniformInt(rng, -255, 255);
+    o.highValue = uint8_t(uniformInt(rng, 0, 255));
+    o.lowValue = uint8_t(uniformInt(rng, 0, 255));
+    o.maskedOutValue = uint8_t(uniformInt(rng, 0, 255));
+    EXPECT_EQ(localthresh_options_validate(&o), 0);
+    return o;
+}
+
+struct Outcome {
+    std::vector<uint8_t> bytes;
+    Target ran;
+};
+
+Outcome runOn(Target target, const Plane<uint8_t>& source, const Plane<uint8_t>* mask, const localthresh_options& o) {
+    lt_test::ForcedTarget forced(target);
+    const lt_methods::Binarized out = lt_methods::binarize(source, mask, o);
+    EXPECT_EQ(out.status, 0);
+    return Outcome{out.pixels, lt_test::lastTarget()};
+}
+
+TEST(FormulaTargets, EveryTargetGivesTheScalarBytesForEveryFormula) {
+    const std::vector<Target> targets = lt_test::availableTargets();
+    Rng rng(41);
+    for (uint32_t method : lt_methods::formulaMethods) {
+        for (int c = 0; c < 70; ++c) {
+            const int32_t width = lt_test::laneStressingWidth(rng), height = uniformInt(rng, 1, 24);
+            const ximg_rect rect{0, 0, width, height};
+            Plane<uint8_t> source(rect, uniformInt(rng, 0, 3), uniformInt(rng, 0, 1) == 1);
+            lt_test::fill(source, lt_test::allContents[uniformInt(rng, 0, 4)], rng);
+            Plane<uint8_t> mask(rect);
+            lt_test::fillMask(mask, std::uniform_real_distribution<double>(0.0, 1.0)(rng), rng);
+            const bool masked = uniformInt(rng, 0, 1) == 1;
+            localthresh_options o = anyOptions(method, width, height, rng);
+            if (method == localthresh_methodSauvola && o.range == 128.0) o.range = 127.0;
+            const Outcome scalar = runOn(Target::scalar, source, masked ? &mask : nullptr, o);
+            ASSERT_EQ(scalar.ran, Target::scalar);
+            for (Target target : targets) {
+                const Outcome run = runOn(target, source, masked ? &mask : nullptr, o);
+                ASSERT_EQ(run.bytes, scalar.bytes)
+                    << lt_methods::methodName(method) << " on " << lt_test::targetName(target) << ", case " << c;
+                ASSERT_EQ(run.ran, target);
+            }
+        }
+    }
+    for (Target target : targets) std::printf("[ formula targets ] proven: %s\n", lt_test::targetName(target));
+}
+
+// Neighbourhoods of up to 372,181 pixels run on the vector target; one more
+// row of window sends the call to the scalar kernel. Both give its bytes.
+TEST(FormulaTargets, TheNeighbourhoodBoundSendsLargerCallsToTheScalarKernel) {
+    Rng rng(42);
+    Plane<uint8_t> source(ximg_rect{0, 0, 611, 611 + 1});
+    lt_test::fill(source, lt_test::Content::document, rng);
+    for (const localThreshSize window : {localThreshSize{609, 611}, localThreshSize{611, 611}}) {
+        const int64_t n = int64_t(effective(window.width, 611)) * effective(window.height, 612);
+        for (uint32_t method : {localthresh_methodNick, localthresh_methodPhansalkar}) {
+            localthresh_options o = lt_methods::optionsFor(method);
+            o.windowSize = window;
+            const Outcome scalar = runOn(Target::scalar, source, nullptr, o);
+            for (Target target : lt_test::availableTargets()) {
+                const Outcome run = runOn(target, source, nullptr, o);
+                EXPECT_EQ(run.bytes, scalar.bytes);
+                EXPECT_EQ(run.ran, n <= largestVectorNeighbourhood ? target : Target::scalar) << n;
+            }
+        }
+    }
+}
+
+}  // namespace
