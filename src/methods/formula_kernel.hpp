@@ -52,9 +52,11 @@ extern const FormulaKernels avx2FormulaKernels;
 extern const FormulaKernels avx512FormulaKernels;
 #endif
 
-// Whether the vector kernels decide this call: every neighbourhood of at
-// most 372,181 pixels (localThresh_formulas::vectorMomentsFit); larger ones
-// go to the scalar kernel for the whole call.
+// Whether the vector kernels decide this call: a formula that needs doubles
+// (not Bradley-Roth or mean - C, whose one comparison the scalar kernel
+// makes faster) and every neighbourhood of at most 372,181 pixels
+// (localThresh_formulas::vectorMomentsFit); other calls go to the scalar
+// kernel whole.
 bool vectorFormulaKernelFits(const ximg_windowConst& source, const localthresh_options& options);
 
 }  // namespace localThresh_methods

@@ -8,9 +8,9 @@
 // it has chosen its tag.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
-#include "formulas/formula_integer_means.hpp"
 #include "formulas/formula_nick.hpp"
 #include "formulas/formula_phansalkar.hpp"
 #include "formulas/formula_sauvola_range.hpp"
@@ -71,8 +71,9 @@ void decideRowWith(const Formula& formula, const TailFormula& tail, const localT
     }
 }
 
-// The row decision of the options' method (not Niblack: the direct kernels
-// decide it).
+// The row decision of the options' method: one of the formulas that need
+// doubles (Niblack and Sauvola with the range 128 run on the direct
+// kernels, Bradley-Roth and mean - C on the scalar formula kernel).
 template <class L>
 void decideRow(const localThreshFormulaRow& row, const localThreshFormulaSetting& setting, uint8_t* out) {
     const localthresh_options& o = *setting.options;
@@ -90,12 +91,10 @@ void decideRow(const localThreshFormulaRow& row, const localThreshFormulaSetting
         case localthresh_methodPhansalkar:
             return decideRowWith<L>(Phansalkar<L>::make(o.k, o.range, o.p, o.q),
                                     Phansalkar<OneLane>::make(o.k, o.range, o.p, o.q), row, hi, lo, out);
-        case localthresh_methodBradley:
-            return decideRowWith<L>(BradleyRoth<L>::make(o.percent), BradleyRoth<OneLane>::make(o.percent), row,
-                                    hi, lo, out);
         default:
-            return decideRowWith<L>(MeanLessConstant<L>::make(o.constant),
-                                    MeanLessConstant<OneLane>::make(o.constant), row, hi, lo, out);
+            // Bradley-Roth and mean - C stay on the scalar kernel
+            // (vectorFormulaKernelFits).
+            assert(false && "no row decision for this method");
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "direct/direct_scratch.hpp"
 #include "direct/direct_traversal.hpp"
+#include "formulas/formula_integer_means.hpp"
 #include "methods/formula_kernel.hpp"
 #include "methods/formula_rows.hpp"
 #include "methods/formula_window.hpp"
@@ -277,6 +278,13 @@ const FormulaKernels avx512FormulaKernels = {avx512FormulaKernel};
 #endif
 
 bool vectorFormulaKernelFits(const ximg_windowConst& source, const localthresh_options& options) {
+    // Bradley-Roth and mean - C decide with one comparison, less than the
+    // cost of gathering a row for the lanes (measured: 2.5 against 3.4 ns
+    // per pixel at 4096^2): they stay on the scalar kernel until the
+    // traversal itself runs in lanes.
+    if (options.method == localthresh_methodBradley || options.method == localthresh_methodMeanC) {
+        return false;
+    }
     const int64_t w = localThresh_effectiveWindowSize(options.windowSize.width, source.width);
     const int64_t h = localThresh_effectiveWindowSize(options.windowSize.height, source.height);
     return localThresh_formulas::vectorMomentsFit(w * h);

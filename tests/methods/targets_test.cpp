@@ -5,6 +5,7 @@
 // layouts, masks, contents (flat and low-contrast ones put many pixels on
 // their threshold) and parameters; and on both sides of the neighbourhood
 // size beyond which a vector target hands the call to the scalar kernel.
+// Bradley-Roth and mean - C always run on the scalar kernel (faster there).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -84,7 +85,9 @@ TEST(FormulaTargets, EveryTargetGivesTheScalarBytesForEveryFormula) {
                 const Outcome run = runOn(target, source, masked ? &mask : nullptr, o);
                 ASSERT_EQ(run.bytes, scalar.bytes)
                     << lt_methods::methodName(method) << " on " << lt_test::targetName(target) << ", case " << c;
-                ASSERT_EQ(run.ran, target);
+                const bool integerRule =
+                    method == localthresh_methodBradley || method == localthresh_methodMeanC;
+                ASSERT_EQ(run.ran, integerRule ? Target::scalar : target);
             }
         }
     }
