@@ -40,7 +40,7 @@ void add(uint32_t method, int32_t side, int32_t window, bool masked) {
     localthresh_options options;
     localthresh_options_init(&options, method);
     options.windowSize = localThreshSize{window, window};
-    // Sauvola off the thirteen exports' range, so that the formula kernel runs.
+    // Sauvola off the direct kernels' range 128, so that the formula kernel runs.
     if (method == localthresh_methodSauvola) {
         options.range = 127.5;
     }

@@ -1,4 +1,4 @@
-// The scalar kernel of the formulas that the thirteen exports do not offer
+// The kernels of the formulas that the parameter record does not offer
 // (Sauvola with another range, Wolf, NICK, Phansalkar, Bradley-Roth,
 // mean - C), on the direct traversal.
 #pragma once

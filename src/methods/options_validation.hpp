@@ -17,11 +17,11 @@ inline constexpr uint32_t firstOptionsSize = sizeof(localthresh_options);
 // status of the first that fails, or 0.
 int32_t validateOptions(const localthresh_options& options);
 
-// Whether the method is decided by the thirteen exports' direct kernels
+// Whether the method is decided by the direct kernels of xip_localThresh_binarizeWindow8
 // (Niblack, and Sauvola with the range 128), whose bytes it must give.
 bool decidedByDirectKernels(const localthresh_options& options);
 
-// The thirteen exports' parameter record for such options.
+// The parameter record of xip_localThresh_binarizeWindow8 for such options.
 localThreshParams directParams(const localthresh_options& options);
 
 }  // namespace localThresh_methods
