@@ -442,12 +442,12 @@ LOCALTHRESH_API int32_t localthresh_version(void);
  *   highValue, lowValue, maskedOutValue   255, 0, 0.
  *   threads     1. 0 means the CPUs the process may run on (its affinity
  *               mask), n > 0 at most n threads (and at most 256); negative
- *               is refused. Niblack and Sauvola with range 128 cut the rows
- *               into strips, about four per thread, taken by threads started
- *               for the call and all ended before it returns; a strip that
- *               fails fails the call with its status (the destination then
- *               incomplete). The other methods run on the caller's thread.
- *               The output never depends on the count.
+ *               is refused. Every method cuts the rows into strips, about
+ *               four per thread, taken by threads started for the call and
+ *               all ended before it returns (Wolf's two passes each so);
+ *               a strip that fails fails the call with its status (the
+ *               destination then incomplete). The output never depends on
+ *               the count.
  */
 typedef struct localthresh_options {
     uint32_t size;
@@ -490,11 +490,12 @@ LOCALTHRESH_API int32_t localthresh_options_validate(const localthresh_options* 
  * over the rectangle the views share, as xip_localThresh_binarizeWindow8
  * does: mask may be null; a given mask must hold only 0 and 255; the
  * destination must not share memory with the source or the mask. Scratch
- * rows (18 bytes per column, 26 with a mask; Niblack and Sauvola with the
- * range 128 take those of xip_localThresh_binarizeWindow8) come from the
- * system layer for the call; their failure is returned with nothing
- * written. The work is constant per pixel whatever the window; Wolf's
- * method traverses the view twice.
+ * rows (18 bytes per column, 26 with a mask, and 34 more where a vector
+ * target decides the rows; Niblack and Sauvola with the range 128 take
+ * those of xip_localThresh_binarizeWindow8), one set per strip, come from
+ * the system layer; a failure before any strip has written is returned
+ * with nothing written. The work is constant per pixel whatever the window; Wolf's
+ * method traverses the view twice, taking its scratch for each pass.
  * Order: null pointers and null first-pixel pointers (source, destination,
  * mask: errUnbound); the options (localthresh_options_validate); the mask
  * values (errBadMask); the imaging layer's null and common-rectangle tests.

@@ -24,9 +24,10 @@ constexpr localThreshFamily<FormulaKernels> family = {
 }  // namespace
 
 int32_t formulaKernel(const ximg_windowConst& source, const ximg_windowConst* mask,
-                      const localthresh_options& options, const ximg_window& destination) {
+                      const localthresh_options& options, const ximg_window& destination,
+                      int32_t threads) {
     return localThresh_dispatch(family, vectorFormulaKernelFits(source, options))
-        .run(source, mask, options, destination);
+        .run(source, mask, options, destination, threads);
 }
 
 }  // namespace localThresh_methods

@@ -21,10 +21,17 @@ namespace localThresh_methods {
  * variance (its outputs go to a scratch row, not to the destination), the
  * second decides.
  *
+ * threads >= 1: the rows are cut into strips (frame/strip_runner.hpp), each
+ * with scratch of its own and seeded from the rows above it, taken by up
+ * to that many threads; both of Wolf's passes are so cut. The bytes are
+ * those of one thread for every count and split. The target is chosen and
+ * recorded once, on the calling thread. A failing strip's status is
+ * returned (lowest strip first; the destination is then incomplete).
+ *
  * Requires options that passed validateOptions, views with pixel memory of
  * one common size of at least 1 x 1, a mask of only 0 and 255 when given,
  * and a destination sharing no memory with the source or the mask.
- * Scratch, zero-filled, in this order: column sums, column square sums and
+ * Scratch per strip, zero-filled, in this order: column sums, column square sums and
  * (with a mask) column mask-byte sums, W + 1 x uint64 each; a zero row of
  * 2W bytes (the first W stand for absent rows, the rest take the first
  * pass's outputs).
@@ -33,7 +40,8 @@ namespace localThresh_methods {
  * inside W x H written once and nothing else written.
  */
 int32_t formulaKernel(const ximg_windowConst& source, const ximg_windowConst* mask,
-                      const localthresh_options& options, const ximg_window& destination);
+                      const localthresh_options& options, const ximg_window& destination,
+                      int32_t threads = 1);
 
 // One target's formula kernel, with the contract of formulaKernel; the
 // dispatch (dispatch.cpp) picks one per call. All of them run the same
@@ -42,7 +50,7 @@ int32_t formulaKernel(const ximg_windowConst& source, const ximg_windowConst* ma
 // column), the same bytes.
 struct FormulaKernels {
     int32_t (*run)(const ximg_windowConst& source, const ximg_windowConst* mask,
-                   const localthresh_options& options, const ximg_window& destination);
+                   const localthresh_options& options, const ximg_window& destination, int32_t threads);
 };
 extern const FormulaKernels scalarFormulaKernels;
 #if defined(LOCALTHRESH_HAVE_AVX2)

@@ -2,10 +2,13 @@
 // decision of every pixel either one at a time here (the scalar kernel,
 // the reference) or a row at a time by a vector target's row decision
 // (formula_rows.hpp) from the row's sums gathered here.
+#include <algorithm>
+#include <array>
 #include <cassert>
 
 #include "direct/direct_scratch.hpp"
 #include "direct/direct_traversal.hpp"
+#include "frame/strip_runner.hpp"
 #include "formulas/formula_integer_means.hpp"
 #include "methods/formula_kernel.hpp"
 #include "methods/formula_rows.hpp"
@@ -121,22 +124,22 @@ struct Call {
     const ximg_windowConst& source;
     const ximg_windowConst* mask;
     const localThreshDirectGeometry geometry;
+    const localThreshRowRange rows;  // the strip this call produces
     const FormulaColumns columns;
     uint8_t* sinkRow;  // W bytes for outputs nobody reads
     RowBuffers buffers;  // vector targets only
 };
 
-// One traversal of the call with the decider, into destination. The
-// columns start at zero: a second traversal clears them first.
+// One traversal of the call's rows with the decider, into destination.
 template <class Decider>
 void sweep(const Call& call, const ximg_window& destination, Decider& decider) {
     const ximg_windowConst noMask{};
     if (call.mask != nullptr) {
         FormulaWindow<true, Decider> window(call.source, *call.mask, call.columns, decider);
-        localThresh_directSweep(call.geometry, destination, window);
+        localThresh_directSweep(call.geometry, destination, window, call.rows);
     } else {
         FormulaWindow<false, Decider> window(call.source, noMask, call.columns, decider);
-        localThresh_directSweep(call.geometry, destination, window);
+        localThresh_directSweep(call.geometry, destination, window, call.rows);
     }
 }
 
@@ -147,17 +150,6 @@ ximg_window sinkOf(const Call& call, const ximg_window& destination) {
     sink.pixels = call.sinkRow;
     sink.stride = 0;
     return sink;
-}
-
-void clearColumns(const Call& call) {
-    const std::size_t count = std::size_t(call.geometry.width) + 1;
-    for (std::size_t i = 0; i < count; ++i) {
-        call.columns.sums[i] = 0;
-        call.columns.squareSums[i] = 0;
-        if (call.columns.maskSums != nullptr) {
-            call.columns.maskSums[i] = 0;
-        }
-    }
 }
 
 template <class Formula>
@@ -171,17 +163,17 @@ localThresh_formulas::WolfImageStatistics gatherWolf(const Call& call, const xim
     WolfGatherer gatherer;
     const ximg_window sink = sinkOf(call, destination);
     sweep(call, sink, gatherer);
-    clearColumns(call);
     return gatherer.statistics;
 }
 
-void runScalar(const Call& call, const localthresh_options& o, const ximg_window& destination) {
+void runScalar(const Call& call, const localthresh_options& o, const localThresh_formulas::WolfImageStatistics& wolf,
+               const ximg_window& destination) {
     namespace f = localThresh_formulas;
     switch (o.method) {
         case localthresh_methodSauvola:
             return decideEachPixel(call, o, destination, f::SauvolaRange<OneLane>::make(o.k, o.range));
         case localthresh_methodWolf:
-            return decideEachPixel(call, o, destination, f::Wolf<OneLane>::make(o.k, gatherWolf(call, destination)));
+            return decideEachPixel(call, o, destination, f::Wolf<OneLane>::make(o.k, wolf));
         case localthresh_methodNick:
             return decideEachPixel(call, o, destination, f::Nick<OneLane>::make(o.k));
         case localthresh_methodPhansalkar:
@@ -196,74 +188,127 @@ void runScalar(const Call& call, const localthresh_options& o, const ximg_window
 }
 
 void runByRows(const localThreshFormulaRows& rows, const Call& call, const localthresh_options& o,
-               const ximg_window& destination) {
-    localThreshFormulaSetting setting{&o, 0.0, 256};
-    if (o.method == localthresh_methodWolf) {
-        const localThresh_formulas::WolfImageStatistics wolf = gatherWolf(call, destination);
-        setting.largestVariance = wolf.largestVariance;
-        setting.leastPixel = wolf.leastPixel;
-    }
+               const localThresh_formulas::WolfImageStatistics& wolf, const ximg_window& destination) {
+    const localThreshFormulaSetting setting{&o, wolf.largestVariance, wolf.leastPixel};
     RowDecider decider(rows, setting, call.buffers, destination);
     const ximg_window sink = sinkOf(call, destination);
     sweep(call, sink, decider);
     decider.finishRow();
 }
 
-// Scratch, zero-filled, in this order: column sums, column square sums and
-// (masked) column mask-byte sums, W + 1 x uint64 each; then one block of,
-// for the row decisions only, four rows of W doubles and one of W uint16
-// (34 bytes per column), then the zero row and the sink row (W bytes each).
-int32_t runKernel(const localThreshFormulaRows* rows, const ximg_windowConst& source,
-                  const ximg_windowConst* mask, const localthresh_options& options,
-                  const ximg_window& destination) {
-    assert(source.width == destination.width && source.height == destination.height);
-    const int32_t w = localThresh_effectiveWindowSize(options.windowSize.width, source.width);
-    const int32_t h = localThresh_effectiveWindowSize(options.windowSize.height, source.height);
-    const localThreshDirectGeometry geometry{source.width, source.height, w >> 1, h >> 1};
-    const uint64_t width = uint64_t(source.width);
+// One call's fixed quantities, shared by its strips.
+struct Work {
+    const localThreshFormulaRows* rows;  // null: the scalar kernel
+    const ximg_windowConst& source;
+    const ximg_windowConst* mask;
+    const localthresh_options& options;
+    const ximg_window& destination;
+    localThreshDirectGeometry geometry;
+};
+
+// What a strip does: Wolf's first pass (gather into *gathered), or the
+// decision with the image's statistics (wolf; unused by other methods).
+struct StripTask {
+    bool gather;
+    localThresh_formulas::WolfImageStatistics wolf;
+    localThresh_formulas::WolfImageStatistics* gathered;
+};
+
+// One strip with scratch of its own, zero-filled, in this order: column
+// sums, column square sums and (masked) column mask-byte sums, W + 1 x
+// uint64 each; then one block of, for the row decisions only, four rows of
+// W doubles and one of W uint16 (34 bytes per column), then the zero row
+// and the sink row (W bytes each).
+int32_t runStrip(const Work& w, localThreshRowRange range, const StripTask& task) {
+    const bool byRows = w.rows != nullptr && !task.gather;
+    const uint64_t width = uint64_t(w.geometry.width);
     const uint64_t columnBytes = (width + 1) * sizeof(uint64_t);
-    const uint64_t bufferBytes = rows != nullptr ? width * (4 * sizeof(double) + sizeof(uint16_t)) : 0;
+    const uint64_t bufferBytes = byRows ? width * (4 * sizeof(double) + sizeof(uint16_t)) : 0;
     const uint64_t lastBytes = bufferBytes + 2 * width;
     const uint64_t masked[] = {columnBytes, columnBytes, columnBytes, lastBytes};
     const uint64_t plain[] = {columnBytes, columnBytes, lastBytes};
     localThreshScratch scratch;
-    int32_t status = mask != nullptr ? localThresh_allocateScratch(&scratch, masked)
-                                     : localThresh_allocateScratch(&scratch, plain);
+    int32_t status = w.mask != nullptr ? localThresh_allocateScratch(&scratch, masked)
+                                       : localThresh_allocateScratch(&scratch, plain);
     if (status >= 0) {
-        uint8_t* last = static_cast<uint8_t*>(scratch.blocks[mask != nullptr ? 3 : 2]);
+        uint8_t* last = static_cast<uint8_t*>(scratch.blocks[w.mask != nullptr ? 3 : 2]);
         double* doubles = reinterpret_cast<double*>(last);  // the block is aligned for any type
         const RowBuffers buffers{doubles, doubles + width, doubles + 2 * width, doubles + 3 * width,
                                  reinterpret_cast<uint16_t*>(doubles + 4 * width)};
         uint8_t* zeroRow = last + bufferBytes;
         const FormulaColumns columns{static_cast<uint64_t*>(scratch.blocks[0]),
                                      static_cast<uint64_t*>(scratch.blocks[1]),
-                                     mask != nullptr ? static_cast<uint64_t*>(scratch.blocks[2]) : nullptr,
+                                     w.mask != nullptr ? static_cast<uint64_t*>(scratch.blocks[2]) : nullptr,
                                      zeroRow};
-        const Call call{source, mask, geometry, columns, zeroRow + width, buffers};
-        if (rows != nullptr) {
-            runByRows(*rows, call, options, destination);
+        const Call call{w.source, w.mask, w.geometry, range, columns, zeroRow + width, buffers};
+        if (task.gather) {
+            *task.gathered = gatherWolf(call, w.destination);
+        } else if (byRows) {
+            runByRows(*w.rows, call, w.options, task.wolf, w.destination);
         } else {
-            runScalar(call, options, destination);
+            runScalar(call, w.options, task.wolf, w.destination);
         }
     }
     return localThresh_releaseScratch(&scratch, &status);
 }
 
+// The rows cut into strips on up to `threads` threads (frame/strip_runner.hpp):
+// integer column sums are exact and the decisions depend only on a
+// pixel's own sums (and, for Wolf, on the image's least pixel and largest
+// variance, a minimum and a maximum, whatever the order they are gathered
+// in), so the bytes are those of one thread for every count and split.
+// Wolf's first pass is cut in the same strips, each gathering its own part.
+int32_t runKernel(const localThreshFormulaRows* rows, const ximg_windowConst& source,
+                  const ximg_windowConst* mask, const localthresh_options& options,
+                  const ximg_window& destination, int32_t threads) {
+    assert(source.width == destination.width && source.height == destination.height && threads >= 1);
+    const int32_t w = localThresh_effectiveWindowSize(options.windowSize.width, source.width);
+    const int32_t h = localThresh_effectiveWindowSize(options.windowSize.height, source.height);
+    const Work work{rows, source, mask, options, destination,
+                    localThreshDirectGeometry{source.width, source.height, w >> 1, h >> 1}};
+    const int32_t height = work.geometry.height;
+    // A strip re-adds the rows above it; strips shorter than ry would spend
+    // more on that than on their own rows.
+    const int32_t strips =
+        threads > 1 ? localThresh_stripCount(height, threads, std::max(16, work.geometry.ry)) : 1;
+    localThresh_formulas::WolfImageStatistics wolf = localThresh_formulas::WolfImageStatistics::empty();
+    if (options.method == localthresh_methodWolf) {
+        std::array<localThresh_formulas::WolfImageStatistics, localThresh_maxStripThreads * localThresh_stripsPerThread>
+            parts;
+        assert(std::size_t(strips) <= parts.size());
+        auto gather = [&](localThreshStrip s) {
+            return runStrip(work, localThreshRowRange{s.first, s.count}, StripTask{true, wolf, &parts[std::size_t(s.index)]});
+        };
+        const int32_t status = localThresh_runStripsWith(height, strips, threads, gather);
+        if (status < 0) {
+            return status;
+        }
+        for (int32_t i = 0; i < strips; ++i) {
+            wolf.largestVariance = std::max(wolf.largestVariance, parts[std::size_t(i)].largestVariance);
+            wolf.leastPixel = std::min(wolf.leastPixel, parts[std::size_t(i)].leastPixel);
+        }
+    }
+    auto decide = [&](localThreshStrip s) {
+        return runStrip(work, localThreshRowRange{s.first, s.count}, StripTask{false, wolf, nullptr});
+    };
+    return localThresh_runStripsWith(height, strips, threads, decide);
+}
+
 int32_t scalarFormulaKernel(const ximg_windowConst& source, const ximg_windowConst* mask,
-                            const localthresh_options& options, const ximg_window& destination) {
-    return runKernel(nullptr, source, mask, options, destination);
+                            const localthresh_options& options, const ximg_window& destination, int32_t threads) {
+    return runKernel(nullptr, source, mask, options, destination, threads);
 }
 
 #if defined(LOCALTHRESH_HAVE_AVX2)
 int32_t avx2FormulaKernel(const ximg_windowConst& source, const ximg_windowConst* mask,
-                          const localthresh_options& options, const ximg_window& destination) {
-    return runKernel(&localThresh_avx2FormulaRows, source, mask, options, destination);
+                          const localthresh_options& options, const ximg_window& destination, int32_t threads) {
+    return runKernel(&localThresh_avx2FormulaRows, source, mask, options, destination, threads);
 }
 #endif
 #if defined(LOCALTHRESH_HAVE_AVX512)
 int32_t avx512FormulaKernel(const ximg_windowConst& source, const ximg_windowConst* mask,
-                            const localthresh_options& options, const ximg_window& destination) {
-    return runKernel(&localThresh_avx512FormulaRows, source, mask, options, destination);
+                            const localthresh_options& options, const ximg_window& destination, int32_t threads) {
+    return runKernel(&localThresh_avx512FormulaRows, source, mask, options, destination, threads);
 }
 #endif
 

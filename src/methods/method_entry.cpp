@@ -46,7 +46,8 @@ int32_t localthresh_binarizeWindow(const ximg_windowConst* source, const ximg_wi
         return cut.status;
     }
     return localThresh_methods::formulaKernel(sourceCut, mask != nullptr ? &maskCut : nullptr,
-                                              *options, destinationCut);
+                                              *options, destinationCut,
+                                              localThresh_threadsFor(options->threads));
 }
 
 }  // extern "C"

@@ -128,9 +128,11 @@ TEST(Entry, ADestinationSharingNoPixelEndsTheCallEarlyWithNothingWritten) {
     for (uint8_t b : far.storage()) EXPECT_EQ(b, 99);
 }
 
+// The call is Wolf's: its two passes take their scratch in turn, three
+// blocks each (four with a mask), and a failure in either writes nothing.
 TEST(Entry, AScratchFailureIsReturnedWithNothingWrittenAndEveryBlockReleased) {
     for (bool masked : {false, true}) {
-        for (uint32_t block = 1; block <= (masked ? 4u : 3u); ++block) {
+        for (uint32_t block = 1; block <= (masked ? 8u : 6u); ++block) {
             Call c;
             const int64_t liveBefore = xsys_memory_liveBlocks();
             xfault_arm(xfault_opMemoryAlloc, block, ximg_errNoMemory);
@@ -146,7 +148,7 @@ TEST(Entry, AScratchFailureIsReturnedWithNothingWrittenAndEveryBlockReleased) {
         const int64_t liveBefore = xsys_memory_liveBlocks();
         xfault_disarm();
         ASSERT_EQ(c.run(masked), 0);
-        EXPECT_EQ(xfault_calls(xfault_opMemoryAlloc), masked ? 4u : 3u);
+        EXPECT_EQ(xfault_calls(xfault_opMemoryAlloc), masked ? 8u : 6u);
         EXPECT_EQ(xsys_memory_liveBlocks(), liveBefore);
     }
 }
