@@ -42,6 +42,7 @@ struct RawValues {
 
 Options parseOptions(const std::vector<std::string>& arguments) {
     Options options;
+    options.window = {{double(defaultWindow), WindowSide::Unit::pixels}, {double(defaultWindow), WindowSide::Unit::pixels}};
     localThreshParams defaults;
     xip_localThreshParams_init(&defaults);
     RawValues raw{defaultMode,        {defaultWindow, defaultWindow}, defaultSauvolaK,
@@ -73,7 +74,15 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             if (m == "niblack") raw.mode = xip_localThreshModeNiblack;
             else if (m == "sauvola") raw.mode = xip_localThreshModeSauvola;
             else throw UsageError("--method: expected niblack or sauvola, got '" + m + "'");
-        } else if (arg == "--window") raw.window = parseWindow(arg, value());
+        } else if (arg == "--window") options.window = parseWindowSpec(arg, value());
+        else if (arg == "--dpi") {
+            const double dpi = parseReal(arg, value());
+            if (!(dpi > 0) || dpi > 1e6) {
+                throw UsageError("--dpi: expected pixels per inch above 0 and at most 1000000, got '" +
+                                 (attached ? *attached : arguments[i]) + "'");
+            }
+            options.dpi = dpi;
+        }
         else if (arg == "-k") {
             raw.k = parseReal(arg, value());
             kGiven = true;
@@ -112,6 +121,13 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     }
 
     if (!kGiven) raw.k = raw.mode == xip_localThreshModeSauvola ? defaultSauvolaK : defaultNiblackK;
+    // A window in lengths is known in pixels only with a resolution: with
+    // --dpi it is checked now, otherwise page by page.
+    if (!options.window.physical() || options.dpi) {
+        raw.window = windowInPixels(options.window,
+                                    options.dpi ? std::optional<lt_io::Resolution>({*options.dpi, *options.dpi})
+                                                : std::nullopt);
+    }
 
     // The library's own validation decides what a valid record is; only its
     // reason is put into words here.
@@ -134,6 +150,22 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     }
     checkOneBitValues(options, options.format == lt_io::OutputFormat::pbm || named == lt_io::OutputFormat::pbm);
     return options;
+}
+
+localThreshParams pageParams(const Options& options, const std::optional<lt_io::Resolution>& resolution) {
+    if (!options.window.physical()) return options.params;
+    const std::optional<lt_io::Resolution> used =
+        options.dpi ? std::optional<lt_io::Resolution>({*options.dpi, *options.dpi}) : resolution;
+    localThreshParams p = options.params;
+    p.windowSize = windowInPixels(options.window, used);
+    const int32_t status = xip_localThreshParams_validate(&p);
+    if (status != 0) {
+        std::ostringstream at;
+        at << used->x;
+        if (used->y != used->x) at << " x " << used->y;
+        throw std::runtime_error("--window at " + at.str() + " pixels per inch: " + describeStatus(status, p));
+    }
+    return p;
 }
 
 std::string helpText() {
@@ -159,7 +191,12 @@ std::string helpText() {
            "                            sauvola: mean * (1 + k*(s/128 - 1))\n"
            "  --window N | WxH          neighbourhood, odd sides, at least 2 pixels (default "
         << defaultWindow << "x" << defaultWindow
-        << ")\n"
+        << ");\n"
+           "                            a side may be a length (2.5mm, 0.4cm, 0.1in, 3mmx2mm),\n"
+           "                            the nearest odd number of pixels at the page's\n"
+           "                            resolution (an error for a page that states none)\n"
+           "  --dpi N                   pixels per inch of every page, instead of what\n"
+           "                            its file states (default: the file's)\n"
            "  -k K                      factor of the formula (default "
         << defaultSauvolaK << " for sauvola, " << defaultNiblackK
         << " for niblack)\n"

@@ -11,6 +11,7 @@
 #include "encode.hpp"
 #include "localthresh.h"
 #include "option_values.hpp"
+#include "window_spec.hpp"
 
 namespace lt_cli {
 
@@ -27,6 +28,10 @@ inline constexpr double defaultNiblackK = -0.2;  // below the mean: dark ink
 
 struct Options {
     localThreshParams params{};         // validated by the library before use
+    // The window as given. In lengths, params.windowSize is only a stand-in
+    // until each page's resolution turns it into pixels (pageParams).
+    WindowSpec window;
+    std::optional<double> dpi;          // --dpi: overrides every page's resolution
     Road road = Road::direct;
     std::vector<std::string> inputs;    // files and folders, as given
     std::string output;                 // -o: a file, or a folder for several inputs; empty: beside each input
@@ -49,6 +54,13 @@ struct Options {
 // refused record becomes a UsageError with the reason in words. Throws
 // UsageError for anything else wrong with the command line.
 Options parseOptions(const std::vector<std::string>& arguments);
+
+// The parameter record for a page of the given resolution (what its file
+// states, nothing when it states none): params, with a window given in
+// lengths turned into pixels at --dpi or that resolution. Throws
+// std::runtime_error when that window is refused (the page lacks a
+// resolution, or the window comes out below two pixels).
+localThreshParams pageParams(const Options& options, const std::optional<lt_io::Resolution>& resolution);
 
 // The --help text, with every option, default and conversion rule.
 std::string helpText();

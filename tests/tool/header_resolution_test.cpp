@@ -1,0 +1,144 @@
+// Resolutions read from hand-built headers: PNG pHYs, JPEG JFIF and Exif,
+// and the TIFF directory reader those share, with the units and the cases
+// that state none.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "header_resolution.hpp"
+
+namespace {
+
+struct Bytes {
+    std::vector<uint8_t> v;
+    Bytes& be(uint32_t x, int n) {
+        for (int i = n - 1; i >= 0; --i) v.push_back(uint8_t(x >> (8 * i)));
+        return *this;
+    }
+    Bytes& le(uint32_t x, int n) {
+        for (int i = 0; i < n; ++i) v.push_back(uint8_t(x >> (8 * i)));
+        return *this;
+    }
+    Bytes& text(const std::string& s, bool withZero = false) {
+        for (char c : s) v.push_back(uint8_t(c));
+        if (withZero) v.push_back(0);
+        return *this;
+    }
+    Bytes& append(const std::vector<uint8_t>& more) {
+        v.insert(v.end(), more.begin(), more.end());
+        return *this;
+    }
+};
+
+template <class Read>
+std::optional<lt_io::Resolution> readFrom(const std::vector<uint8_t>& bytes, Read read) {
+    std::FILE* in = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
+    EXPECT_NE(in, nullptr);
+    const std::optional<lt_io::Resolution> r = read(in, bytes.size());
+    std::fclose(in);
+    return r;
+}
+
+// A PNG's signature, IHDR, an optional pHYs and IDAT (CRCs are not read).
+std::vector<uint8_t> png(bool withPhys, uint32_t x, uint32_t y, uint8_t unit, bool physAfterData = false) {
+    Bytes b;
+    b.be(0x89504e47, 4).be(0x0d0a1a0a, 4);
+    b.be(13, 4).text("IHDR").be(1, 4).be(1, 4).be(0x08000000, 4).be(0, 1).be(0, 4);
+    Bytes phys;
+    phys.be(9, 4).text("pHYs").be(x, 4).be(y, 4).be(unit, 1).be(0, 4);
+    Bytes data;
+    data.be(2, 4).text("IDAT").be(0, 2).be(0, 4);
+    if (withPhys && !physAfterData) b.append(phys.v);
+    b.append(data.v);
+    if (withPhys && physAfterData) b.append(phys.v);
+    b.be(0, 4).text("IEND").be(0, 4);
+    return b.v;
+}
+
+// A TIFF-structured block, little- or big-endian, with one directory of
+// XResolution, YResolution (rationals) and optionally ResolutionUnit.
+std::vector<uint8_t> tiffBlock(bool little, uint32_t xn, uint32_t xd, uint32_t yn, uint32_t yd, int unit) {
+    Bytes b;
+    auto put = [&](uint32_t v, int n) -> Bytes& { return little ? b.le(v, n) : b.be(v, n); };
+    b.text(little ? "II" : "MM");
+    put(42, 2);
+    put(8, 4);
+    const int entries = unit ? 3 : 2;
+    const uint32_t values = 8 + 2 + 12 * uint32_t(entries) + 4;
+    put(uint32_t(entries), 2);
+    put(0x011a, 2), put(5, 2), put(1, 4), put(values, 4);
+    put(0x011b, 2), put(5, 2), put(1, 4), put(values + 8, 4);
+    if (unit) put(0x0128, 2), put(3, 2), put(1, 4), put(uint32_t(unit), 2), put(0, 2);
+    put(0, 4);
+    put(xn, 4), put(xd, 4), put(yn, 4), put(yd, 4);
+    return b.v;
+}
+
+std::vector<uint8_t> jpeg(const std::vector<std::vector<uint8_t>>& segments) {
+    Bytes b;
+    b.be(0xffd8, 2);
+    for (const auto& s : segments) b.append(s);
+    b.be(0xffda, 2).be(8, 2).be(0, 6).be(0xffd9, 2);
+    return b.v;
+}
+
+std::vector<uint8_t> jfif(uint8_t unit, uint16_t x, uint16_t y) {
+    Bytes b;
+    b.be(0xffe0, 2).be(16, 2).text("JFIF", true).be(0x0102, 2).be(unit, 1).be(x, 2).be(y, 2).be(0, 2);
+    return b.v;
+}
+
+std::vector<uint8_t> exif(const std::vector<uint8_t>& block) {
+    Bytes b;
+    b.be(0xffe1, 2).be(uint32_t(2 + 6 + block.size()), 2).text("Exif", true).be(0, 1).append(block);
+    return b.v;
+}
+
+void expectDpi(const std::optional<lt_io::Resolution>& r, double x, double y, const char* what) {
+    if (x == 0) {
+        EXPECT_FALSE(r) << what;
+        return;
+    }
+    ASSERT_TRUE(r) << what;
+    EXPECT_NEAR(r->x, x, 1e-9) << what;
+    EXPECT_NEAR(r->y, y, 1e-9) << what;
+}
+
+}  // namespace
+
+TEST(HeaderResolution, Png) {
+    // 11811 per metre is 299.9994 per inch; 300 / 0.0254 is not whole.
+    expectDpi(readFrom(png(true, 11811, 23622, 1), lt_io::pngResolution), 11811 * 0.0254, 23622 * 0.0254, "pHYs");
+    expectDpi(readFrom(png(true, 2, 1, 0), lt_io::pngResolution), 0, 0, "aspect ratio only");
+    expectDpi(readFrom(png(false, 0, 0, 0), lt_io::pngResolution), 0, 0, "no pHYs");
+    expectDpi(readFrom(png(true, 11811, 11811, 1, true), lt_io::pngResolution), 0, 0, "pHYs after the data");
+    expectDpi(readFrom(png(true, 0, 11811, 1), lt_io::pngResolution), 0, 0, "zero across");
+}
+
+TEST(HeaderResolution, TiffDirectory) {
+    expectDpi(lt_io::tiffDirectoryResolution(tiffBlock(true, 300, 1, 600, 1, 2), 8), 300, 600, "inch");
+    expectDpi(lt_io::tiffDirectoryResolution(tiffBlock(false, 300, 1, 300, 1, 0), 8), 300, 300, "default unit");
+    expectDpi(lt_io::tiffDirectoryResolution(tiffBlock(true, 1181, 10, 1181, 10, 3), 8), 118.1 * 2.54, 118.1 * 2.54,
+              "centimetre");
+    expectDpi(lt_io::tiffDirectoryResolution(tiffBlock(true, 300, 1, 300, 1, 1), 8), 0, 0, "no unit");
+    expectDpi(lt_io::tiffDirectoryResolution(tiffBlock(true, 300, 0, 300, 1, 2), 8), 0, 0, "zero denominator");
+    std::vector<uint8_t> cut = tiffBlock(true, 300, 1, 300, 1, 2);
+    cut.resize(cut.size() - 12);  // the rationals' bytes gone
+    expectDpi(lt_io::tiffDirectoryResolution(cut, 8), 0, 0, "values outside the block");
+    expectDpi(lt_io::tiffDirectoryResolution(cut, 1u << 30), 0, 0, "directory outside the block");
+}
+
+TEST(HeaderResolution, Jpeg) {
+    expectDpi(readFrom(jpeg({jfif(1, 300, 300)}), lt_io::jpegResolution), 300, 300, "JFIF per inch");
+    expectDpi(readFrom(jpeg({jfif(2, 118, 236)}), lt_io::jpegResolution), 118 * 2.54, 236 * 2.54, "JFIF per cm");
+    expectDpi(readFrom(jpeg({jfif(0, 1, 1)}), lt_io::jpegResolution), 0, 0, "JFIF aspect only");
+    expectDpi(readFrom(jpeg({jfif(0, 1, 1), exif(tiffBlock(false, 400, 1, 400, 1, 2))}), lt_io::jpegResolution), 400,
+              400, "Exif after an aspect-only JFIF");
+    expectDpi(readFrom(jpeg({jfif(1, 200, 200), exif(tiffBlock(true, 400, 1, 400, 1, 2))}), lt_io::jpegResolution),
+              200, 200, "JFIF with a unit first");
+    expectDpi(readFrom(jpeg({}), lt_io::jpegResolution), 0, 0, "neither");
+    std::vector<uint8_t> cut = jpeg({jfif(1, 300, 300)});
+    cut.resize(10);
+    expectDpi(readFrom(cut, lt_io::jpegResolution), 0, 0, "cut inside JFIF");
+}

@@ -1,0 +1,69 @@
+// Windows given as lengths: their parsing, and their pixels on pages of
+// known resolution (worked out by hand in the comments).
+#include <gtest/gtest.h>
+
+#include "window_spec.hpp"
+
+using lt_cli::WindowSide;
+
+TEST(WindowSpec, ParsesPixelsAndLengths) {
+    const struct {
+        const char* text;
+        double width, height;
+        WindowSide::Unit widthUnit, heightUnit;
+    } cases[] = {
+        {"31", 31, 31, WindowSide::Unit::pixels, WindowSide::Unit::pixels},
+        {"41x21", 41, 21, WindowSide::Unit::pixels, WindowSide::Unit::pixels},
+        {"4X5", 4, 5, WindowSide::Unit::pixels, WindowSide::Unit::pixels},  // parity is the library's to refuse
+        {"2.5mm", 2.5, 2.5, WindowSide::Unit::millimetres, WindowSide::Unit::millimetres},
+        {"0.4cm", 0.4, 0.4, WindowSide::Unit::centimetres, WindowSide::Unit::centimetres},
+        {".1in", 0.1, 0.1, WindowSide::Unit::inches, WindowSide::Unit::inches},
+        {"3mmx2mm", 3, 2, WindowSide::Unit::millimetres, WindowSide::Unit::millimetres},
+        {"31x2mm", 31, 2, WindowSide::Unit::pixels, WindowSide::Unit::millimetres},
+    };
+    for (const auto& c : cases) {
+        const lt_cli::WindowSpec spec = lt_cli::parseWindowSpec("--window", c.text);
+        EXPECT_EQ(spec.width.value, c.width) << c.text;
+        EXPECT_EQ(spec.height.value, c.height) << c.text;
+        EXPECT_EQ(spec.width.unit, c.widthUnit) << c.text;
+        EXPECT_EQ(spec.height.unit, c.heightUnit) << c.text;
+    }
+    for (const char* bad : {"31x", "x31", "3.5", "2 mm", "mm", "-2mm", "0mm", "2km", "2mmx", "nanmm", "infin", "31x21x3"}) {
+        try {
+            lt_cli::parseWindowSpec("--window", bad);
+            ADD_FAILURE() << bad << " was accepted";
+        } catch (const lt_cli::UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("--window: expected N or WxH with odd N, W, H, got '") + bad +
+                                                 "' (a side may also be a length: 2.5mm, 0.4cm, 0.1in)");
+        }
+    }
+}
+
+TEST(WindowSpec, LengthsBecomeTheNearestOddPixelCount) {
+    EXPECT_EQ(lt_cli::nearestOdd(23.622), 23);
+    EXPECT_EQ(lt_cli::nearestOdd(24.0), 25);  // 23 and 25 are as near: up
+    EXPECT_EQ(lt_cli::nearestOdd(24.2), 25);
+    EXPECT_EQ(lt_cli::nearestOdd(0.3), 1);
+    EXPECT_EQ(lt_cli::nearestOdd(-5), 1);
+    const struct {
+        const char* text;
+        lt_io::Resolution resolution;
+        int32_t width, height;
+    } cases[] = {
+        {"2mm", {300, 300}, 23, 23},           // 2 / 25.4 x 300 = 23.62
+        {"0.1in", {300, 300}, 31, 31},         // 30: between 29 and 31, up
+        {"2.5mm", {600, 600}, 59, 59},         // 59.06
+        {"3mmx2mm", {300, 600}, 35, 47},       // 35.43 across at 300, 47.24 down at 600
+        {"0.4cmx41", {200, 200}, 31, 41},      // 31.50: 31 is nearer than 33
+        {"31x21", {300, 300}, 31, 21},         // pixels stay pixels
+    };
+    for (const auto& c : cases) {
+        const localThreshSize w = lt_cli::windowInPixels(lt_cli::parseWindowSpec("--window", c.text), c.resolution);
+        EXPECT_EQ(w.width, c.width) << c.text;
+        EXPECT_EQ(w.height, c.height) << c.text;
+    }
+    const localThreshSize pixels = lt_cli::windowInPixels(lt_cli::parseWindowSpec("--window", "9x7"), std::nullopt);
+    EXPECT_EQ(pixels.width, 9);
+    EXPECT_EQ(pixels.height, 7);
+    EXPECT_THROW(lt_cli::windowInPixels(lt_cli::parseWindowSpec("--window", "2mm"), std::nullopt), std::runtime_error);
+}

@@ -1,0 +1,85 @@
+#include "window_spec.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace lt_cli {
+
+namespace {
+
+
+WindowSide parseSide(const std::string& option, const std::string& whole, const std::string& text) {
+    auto refuse = [&]() -> UsageError {
+        return UsageError(option + ": expected N or WxH with odd N, W, H, got '" + whole +
+                          "' (a side may also be a length: 2.5mm, 0.4cm, 0.1in)");
+    };
+    static const struct {
+        const char* suffix;
+        WindowSide::Unit unit;
+    } units[] = {{"mm", WindowSide::Unit::millimetres},
+                 {"cm", WindowSide::Unit::centimetres},
+                 {"in", WindowSide::Unit::inches}};
+    for (const auto& u : units) {
+        const std::string suffix = u.suffix;
+        if (text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            const std::string number = text.substr(0, text.size() - suffix.size());
+            char* end = nullptr;
+            const double v = std::strtod(number.c_str(), &end);
+            const bool startsWell =
+                !number.empty() && (std::isdigit(static_cast<unsigned char>(number[0])) || number[0] == '.');
+            if (!startsWell || *end != '\0' || !(v > 0) || !std::isfinite(v) || v > 1e6) {
+                throw refuse();
+            }
+            return {v, u.unit};
+        }
+    }
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-')) throw refuse();
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || n < INT32_MIN || n > INT32_MAX) throw refuse();
+    return {double(n), WindowSide::Unit::pixels};
+}
+
+}  // namespace
+
+double WindowSide::inches() const {
+    switch (unit) {
+        case Unit::millimetres: return value / 25.4;
+        case Unit::centimetres: return value / 2.54;
+        case Unit::inches: return value;
+        case Unit::pixels: break;
+    }
+    throw std::logic_error("a side in pixels has no length");
+}
+
+WindowSpec parseWindowSpec(const std::string& option, const std::string& text) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) {
+        const WindowSide side = parseSide(option, text, text);
+        return {side, side};
+    }
+    return {parseSide(option, text, text.substr(0, x)), parseSide(option, text, text.substr(x + 1))};
+}
+
+int32_t nearestOdd(double x) {
+    // Odd numbers are 2m + 1: the nearest m to (x - 1) / 2.
+    const double m = std::floor((x - 1) / 2 + 0.5);
+    return m < 0 ? 1 : m > 1e9 ? INT32_MAX : int32_t(2 * m + 1);
+}
+
+localThreshSize windowInPixels(const WindowSpec& spec, const std::optional<lt_io::Resolution>& resolution) {
+    if (spec.physical() && !resolution) {
+        throw std::runtime_error("the page states no resolution, so a window in lengths cannot be turned into "
+                                 "pixels; give one with --dpi N");
+    }
+    auto pixels = [&](const WindowSide& side, double perInch) {
+        return side.physical() ? nearestOdd(side.inches() * perInch) : int32_t(side.value);
+    };
+    return {pixels(spec.width, resolution ? resolution->x : 0), pixels(spec.height, resolution ? resolution->y : 0)};
+}
+
+}  // namespace lt_cli

@@ -1,0 +1,105 @@
+#include "header_resolution.hpp"
+
+#include <cstring>
+
+namespace lt_io {
+
+namespace {
+
+bool readAt(std::FILE* in, uint64_t position, uint8_t* out, std::size_t count) {
+    return fseeko(in, off_t(position), SEEK_SET) == 0 && std::fread(out, 1, count, in) == count;
+}
+
+uint32_t bigEndian(const uint8_t* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
+    return v;
+}
+
+std::optional<Resolution> perUnit(double x, double y, int unit) {  // unit: 1 inch, 2 cm
+    const double toInch = unit == 1 ? 1.0 : 2.54;
+    if (unit != 1 && unit != 2) return std::nullopt;
+    return fromPerMetre(x * toInch / metresPerInch, y * toInch / metresPerInch);
+}
+
+}  // namespace
+
+std::optional<Resolution> pngResolution(std::FILE* in, uint64_t size) {
+    for (uint64_t at = 8; at + 12 <= size;) {
+        uint8_t head[8];
+        if (!readAt(in, at, head, 8)) return std::nullopt;
+        const uint32_t length = bigEndian(head, 4);
+        if (std::memcmp(head + 4, "IDAT", 4) == 0 || std::memcmp(head + 4, "IEND", 4) == 0) return std::nullopt;
+        if (std::memcmp(head + 4, "pHYs", 4) == 0) {
+            uint8_t b[9];
+            if (length != 9 || !readAt(in, at + 8, b, 9) || b[8] != 1) return std::nullopt;
+            return fromPerMetre(bigEndian(b, 4), bigEndian(b + 4, 4));
+        }
+        at += uint64_t(length) + 12;
+    }
+    return std::nullopt;
+}
+
+std::optional<Resolution> tiffDirectoryResolution(const std::vector<uint8_t>& block, uint64_t ifdOffset) {
+    if (block.size() < 8) return std::nullopt;
+    const bool little = block[0] == 'I' && block[1] == 'I';
+    if (!little && !(block[0] == 'M' && block[1] == 'M')) return std::nullopt;
+    auto number = [&](uint64_t at, int bytes) -> uint32_t {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i) v |= uint32_t(block[at + uint64_t(i)]) << (8 * (little ? i : bytes - 1 - i));
+        return v;
+    };
+    if (ifdOffset > block.size() || block.size() - ifdOffset < 2) return std::nullopt;
+    const uint32_t entries = number(ifdOffset, 2);
+    double x = 0, y = 0;
+    uint32_t unit = 2;  // inch, the default
+    for (uint32_t e = 0; e < entries; ++e) {
+        const uint64_t at = ifdOffset + 2 + uint64_t(e) * 12;
+        if (at + 12 > block.size()) break;
+        const uint32_t tag = number(at, 2), type = number(at + 2, 2);
+        if ((tag == 0x011a || tag == 0x011b) && type == 5) {  // X/YResolution, RATIONAL
+            const uint64_t value = number(at + 8, 4);
+            if (value > block.size() || block.size() - value < 8) continue;
+            const uint32_t numerator = number(value, 4), denominator = number(value + 4, 4);
+            if (denominator == 0) continue;
+            (tag == 0x011a ? x : y) = double(numerator) / double(denominator);
+        } else if (tag == 0x0128 && type == 3) {  // ResolutionUnit, SHORT
+            unit = number(at + 8, 2);
+        }
+    }
+    if (unit != 2 && unit != 3) return std::nullopt;
+    return perUnit(x, y, unit == 2 ? 1 : 2);
+}
+
+std::optional<Resolution> jpegResolution(std::FILE* in, uint64_t size) {
+    std::optional<Resolution> exif;
+    for (uint64_t at = 2; at + 4 <= size;) {
+        uint8_t marker[4];
+        if (!readAt(in, at, marker, 4) || marker[0] != 0xff) break;
+        if (marker[1] == 0xda || marker[1] == 0xd9) break;  // start of scan, end of image
+        const uint32_t length = bigEndian(marker + 2, 2);
+        if (length < 2 || at + 2 + length > size) break;
+        if (marker[1] == 0xe0 && length >= 16) {
+            uint8_t jfif[14];
+            if (readAt(in, at + 4, jfif, 14) && std::memcmp(jfif, "JFIF", 5) == 0 && (jfif[7] == 1 || jfif[7] == 2)) {
+                if (auto r = perUnit(bigEndian(jfif + 8, 2), bigEndian(jfif + 10, 2), jfif[7])) return r;
+            }
+        } else if (marker[1] == 0xe1 && length >= 8 + 6 && !exif) {
+            std::vector<uint8_t> block(length - 2);
+            if (readAt(in, at + 4, block.data(), block.size()) && std::memcmp(block.data(), "Exif\0\0", 6) == 0) {
+                block.erase(block.begin(), block.begin() + 6);
+                if (block.size() >= 8) {
+                    const bool little = block[0] == 'I';
+                    const uint32_t ifd = little ? uint32_t(block[4]) | uint32_t(block[5]) << 8 |
+                                                      uint32_t(block[6]) << 16 | uint32_t(block[7]) << 24
+                                                : bigEndian(block.data() + 4, 4);
+                    exif = tiffDirectoryResolution(block, ifd);
+                }
+            }
+        }
+        at += 2 + length;
+    }
+    return exif;
+}
+
+}  // namespace lt_io
