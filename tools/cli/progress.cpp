@@ -1,6 +1,12 @@
 #include "progress.hpp"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+
+#include "progress_line.hpp"
 
 #include "printable.hpp"
 
@@ -8,10 +14,37 @@ namespace lt_cli {
 
 Progress::Progress(std::size_t totalFiles, bool enabled) : total_(totalFiles), enabled_(enabled) {}
 
+namespace {
+
+// The terminal's width now, so that a resized terminal gets a fitting line
+// at the next redraw; COLUMNS or 80 when standard error is no terminal.
+int terminalColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    const char* columns = std::getenv("COLUMNS");
+    const int n = columns ? std::atoi(columns) : 0;
+    return n > 0 ? n : 80;
+}
+
+}  // namespace
+
+void Progress::setWork(uint64_t totalPixels) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pixelsTotal_ = totalPixels;
+}
+
 void Progress::fileDone(std::size_t pages) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++files_;
     pages_ += pages;
+}
+
+void Progress::fileDone(std::size_t pages, uint64_t estimatedPixels, uint64_t pixelsDone) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++files_;
+    pages_ += pages;
+    pixelsTotal_ = (pixelsTotal_ > estimatedPixels ? pixelsTotal_ - estimatedPixels : 0) + pixelsDone;
+    pixelsDone_ += pixelsDone;
 }
 
 void Progress::message(const std::string& line) {
@@ -41,21 +74,13 @@ std::size_t Progress::pages() const {
 }
 
 void Progress::drawLocked() {
-    constexpr int barWidth = 30;
-    const double elapsed = seconds();
-    const int filled = total_ ? int(barWidth * files_ / total_) : barWidth;
-    char bar[barWidth + 1];
-    for (int i = 0; i < barWidth; ++i) bar[i] = i < filled ? '#' : '.';
-    bar[barWidth] = '\0';
-    const double rate = elapsed > 0 ? double(pages_) / elapsed : 0;
-    char left[32] = "--:--";
-    if (files_ > 0 && files_ < total_) {
-        const long secondsLeft = long(elapsed / double(files_) * double(total_ - files_) + 0.5);
-        std::snprintf(left, sizeof left, "%02ld:%02ld", secondsLeft / 60, secondsLeft % 60);
-    } else if (files_ == total_) {
-        std::snprintf(left, sizeof left, "00:00");
+    ProgressCounts counts{files_, total_, pages_, pixelsDone_, pixelsTotal_};
+    if (pixelsTotal_ == 0) {  // no work in pixels known: files stand for it
+        counts.pixelsDone = files_;
+        counts.pixelsTotal = total_;
     }
-    std::fprintf(stderr, "\r[%s] %zu/%zu files  %.1f pages/s  %s left\033[K", bar, files_, total_, rate, left);
+    const std::string line = progressLine(counts, seconds(), terminalColumns());
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
     std::fflush(stderr);
     drawn_ = true;
 }

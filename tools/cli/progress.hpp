@@ -13,8 +13,15 @@ class Progress {
 public:
     Progress(std::size_t totalFiles, bool enabled);
 
+    // The work ahead in pixels, summed from the inputs' headers (an estimate
+    // for files whose header could not be read). Call before any fileDone.
+    void setWork(uint64_t totalPixels);
     // Thread-safe. A finished file, with the pages it held.
     void fileDone(std::size_t pages);
+    // Thread-safe. A finished file: the pages and pixels it turned out to
+    // hold and binarize (none when it failed at once), in place of the
+    // estimate counted for it in setWork.
+    void fileDone(std::size_t pages, uint64_t estimatedPixels, uint64_t pixelsDone);
     // Thread-safe. Prints one line to standard error above the bar, with
     // control characters escaped (printable.hpp).
     void message(const std::string& line);
@@ -35,6 +42,8 @@ private:
     const bool enabled_;
     std::size_t files_ = 0;
     std::size_t pages_ = 0;
+    uint64_t pixelsTotal_ = 0;
+    uint64_t pixelsDone_ = 0;
     bool drawn_ = false;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
