@@ -1,0 +1,38 @@
+// The files a folder input stands for, and the names the tool gives their
+// outputs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lt_cli {
+
+// The image files of a folder, by name (.png, .jpg, .jpeg, .tif, .tiff,
+// .jp2, .j2k, .j2c, .pbm, .pgm, .ppm, .pnm in any letter case), sorted, with
+// those of its subfolders too when recursive (symbolic links to folders are
+// not followed, so that a loop cannot be walked forever). Hidden entries
+// (names starting with '.') are passed over; every other regular file lands
+// in skipped. Throws std::filesystem::filesystem_error when a folder cannot
+// be listed.
+struct FolderListing {
+    std::vector<std::filesystem::path> images;
+    std::vector<std::filesystem::path> skipped;
+};
+FolderListing listFolder(const std::filesystem::path& folder, bool recursive);
+
+// Whether a file name is one of the image names above.
+bool hasImageName(const std::filesystem::path& path);
+
+// "skipped 3 files that are not images: a.txt, b.doc, c" (the names as
+// given, at most ten, then ", and N more"); empty when nothing was skipped.
+std::string skippedSummary(const std::vector<std::string>& skipped);
+
+// The name of an output the tool names for input: the input's whole file
+// name, extension included, so that page.pgm, page.ppm and page.pbm never
+// share an output, then suffix ("-sauvola.png" beside the input, ".png" in
+// an output folder): page.pgm-sauvola.png, page.pgm.png. Distinct input
+// names always give distinct output names.
+std::string toolOutputName(const std::filesystem::path& input, const std::string& suffix);
+
+}  // namespace lt_cli
