@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <string>
 
+#include <tiffio.h>
+
 #include "header_resolution.hpp"
+#include "image_files.hpp"
 
 namespace {
 
@@ -117,16 +120,61 @@ TEST(HeaderResolution, Png) {
 }
 
 TEST(HeaderResolution, TiffDirectory) {
-    expectDpi(lt_io::tiffDirectoryResolution(tiffBlock(true, 300, 1, 600, 1, 2), 8), 300, 600, "inch");
-    expectDpi(lt_io::tiffDirectoryResolution(tiffBlock(false, 300, 1, 300, 1, 0), 8), 300, 300, "default unit");
-    expectDpi(lt_io::tiffDirectoryResolution(tiffBlock(true, 1181, 10, 1181, 10, 3), 8), 118.1 * 2.54, 118.1 * 2.54,
-              "centimetre");
-    expectDpi(lt_io::tiffDirectoryResolution(tiffBlock(true, 300, 1, 300, 1, 1), 8), 0, 0, "no unit");
-    expectDpi(lt_io::tiffDirectoryResolution(tiffBlock(true, 300, 0, 300, 1, 2), 8), 0, 0, "zero denominator");
+    auto first = [](const std::vector<uint8_t>& bytes) {
+        return readFrom(bytes, [](std::FILE* in, uint64_t size) {
+            const auto pages = lt_io::tiffResolutions(in, size, 8);
+            return pages.empty() ? std::nullopt : pages[0];
+        });
+    };
+    expectDpi(first(tiffBlock(true, 300, 1, 600, 1, 2)), 300, 600, "inch");
+    expectDpi(first(tiffBlock(false, 300, 1, 300, 1, 0)), 300, 300, "default unit");
+    expectDpi(first(tiffBlock(true, 1181, 10, 1181, 10, 3)), 118.1 * 2.54, 118.1 * 2.54, "centimetre");
+    expectDpi(first(tiffBlock(true, 300, 1, 300, 1, 1)), 0, 0, "no unit");
+    expectDpi(first(tiffBlock(true, 300, 0, 300, 1, 2)), 0, 0, "zero denominator");
     std::vector<uint8_t> cut = tiffBlock(true, 300, 1, 300, 1, 2);
     cut.resize(cut.size() - 12);  // the rationals' bytes gone
-    expectDpi(lt_io::tiffDirectoryResolution(cut, 8), 0, 0, "values outside the block");
-    expectDpi(lt_io::tiffDirectoryResolution(cut, 1u << 30), 0, 0, "directory outside the block");
+    expectDpi(first(cut), 0, 0, "values outside the file");
+    std::vector<uint8_t> away = tiffBlock(true, 300, 1, 300, 1, 2);
+    away[7] = 0x40;  // the directory at 2^30
+    expectDpi(first(away), 0, 0, "directory outside the file");
+}
+
+// Each page of a multi-page TIFF has its own resolution.
+TEST(HeaderResolution, TiffPages) {
+    lt_tool_test::ScratchFolder folder;
+    const std::string path = folder.path("pages.tif");
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    const struct {
+        float x, y;
+        uint16_t unit;
+    } pages[] = {{300, 300, RESUNIT_INCH}, {118.11f, 236.22f, RESUNIT_CENTIMETER}, {72, 72, RESUNIT_NONE}};
+    for (const auto& p : pages) {
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4u);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2u);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, p.x);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, p.y);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, p.unit);
+        uint8_t row[4] = {1, 2, 3, 4};
+        for (uint32_t y = 0; y < 2; ++y) TIFFWriteScanline(t, row, y, 0);
+        TIFFWriteDirectory(t);
+    }
+    TIFFClose(t);
+    const std::vector<uint8_t> bytes = lt_tool_test::readBytes(path);
+    std::FILE* in = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
+    ASSERT_NE(in, nullptr);
+    const auto found = lt_io::tiffResolutions(in, bytes.size(), 8);
+    std::fclose(in);
+    ASSERT_EQ(found.size(), 3u);
+    expectDpi(found[0], 300, 300, "page 1");
+    // libtiff stores floats as rationals: a few parts in 10^7 of rounding.
+    ASSERT_TRUE(found[1]);
+    EXPECT_NEAR(found[1]->x, 118.11 * 2.54, 1e-3);
+    EXPECT_NEAR(found[1]->y, 236.22 * 2.54, 1e-3);
+    expectDpi(found[2], 0, 0, "page 3, no unit");
 }
 
 TEST(HeaderResolution, Jpeg) {

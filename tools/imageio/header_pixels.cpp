@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <set>
 #include <vector>
+
+#include "tiff_directories.hpp"
 
 namespace lt_io {
 
@@ -42,35 +43,13 @@ std::optional<uint64_t> jpegPixels(std::FILE* in, uint64_t size) {
     return std::nullopt;
 }
 
-std::optional<uint64_t> tiffPixels(std::FILE* in, uint64_t size, bool little) {
-    auto number = [&](const uint8_t* p, int bytes) {
-        uint32_t v = 0;
-        for (int i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (8 * (little ? i : bytes - 1 - i));
-        return v;
-    };
-    uint8_t head[8];
-    if (!readAt(in, 0, head, 8)) return std::nullopt;
+// Every page counts; a page without its sizes makes the count unknown.
+std::optional<uint64_t> tiffPixels(std::FILE* in, uint64_t size) {
     uint64_t total = 0;
-    std::set<uint32_t> seen;  // a directory chain that loops is counted once
-    for (uint32_t ifd = number(head + 4, 4); ifd != 0 && seen.insert(ifd).second;) {
-        uint8_t count[2];
-        if (!readAt(in, ifd, count, 2)) return std::nullopt;
-        const uint32_t entries = number(count, 2);
-        if (uint64_t(ifd) + 2 + 12ull * entries + 4 > size) return std::nullopt;
-        std::vector<uint8_t> table(12 * std::size_t(entries) + 4);
-        if (!readAt(in, ifd + 2, table.data(), table.size())) return std::nullopt;
-        uint64_t width = 0, height = 0;
-        for (uint32_t e = 0; e < entries; ++e) {
-            const uint8_t* entry = &table[12 * std::size_t(e)];
-            const uint32_t tag = number(entry, 2), type = number(entry + 2, 2);
-            const uint32_t value = type == 3 ? number(entry + 8, 2) : number(entry + 8, 4);
-            if (tag == 256) width = value;
-            if (tag == 257) height = value;
-        }
-        const std::optional<uint64_t> pixels = product(width, height);
+    for (const TiffDirectory& d : readTiffDirectories(in, size, 1u << 20)) {
+        const std::optional<uint64_t> pixels = product(d.width, d.height);
         if (!pixels || total > UINT64_MAX - *pixels) return std::nullopt;
         total += *pixels;
-        ifd = number(&table[12 * std::size_t(entries)], 4);
     }
     return total ? std::optional<uint64_t>(total) : std::nullopt;
 }
@@ -136,7 +115,7 @@ std::optional<uint64_t> headerPixels(std::FILE* in, uint64_t size) {
     if (head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff) return jpegPixels(in, size);
     if ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
         (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42)) {
-        return tiffPixels(in, size, head[0] == 'I');
+        return tiffPixels(in, size);
     }
     if (head[0] == 'P' && head[1] >= '1' && head[1] <= '6') return netpbmPixels(in, size);
     if (n >= 12 && std::memcmp(head, jp2, 12) == 0) return jp2Pixels(in, size);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tiff_directories.hpp"
+
 namespace lt_io {
 
 namespace {
@@ -16,7 +18,7 @@ uint32_t bigEndian(const uint8_t* p, int bytes) {
     return v;
 }
 
-std::optional<Resolution> perUnit(double x, double y, int unit) {  // unit: 1 inch, 2 cm
+std::optional<Resolution> perUnit(double x, double y, int unit) {  // unit: 1 inch, 2 cm (JFIF)
     const double toInch = unit == 1 ? 1.0 : 2.54;
     if (unit != 1 && unit != 2) return std::nullopt;
     return fromPerMetre(x * toInch / metresPerInch, y * toInch / metresPerInch);
@@ -40,35 +42,10 @@ std::optional<Resolution> pngResolution(std::FILE* in, uint64_t size) {
     return std::nullopt;
 }
 
-std::optional<Resolution> tiffDirectoryResolution(const std::vector<uint8_t>& block, uint64_t ifdOffset) {
-    if (block.size() < 8) return std::nullopt;
-    const bool little = block[0] == 'I' && block[1] == 'I';
-    if (!little && !(block[0] == 'M' && block[1] == 'M')) return std::nullopt;
-    auto number = [&](uint64_t at, int bytes) -> uint32_t {
-        uint32_t v = 0;
-        for (int i = 0; i < bytes; ++i) v |= uint32_t(block[at + uint64_t(i)]) << (8 * (little ? i : bytes - 1 - i));
-        return v;
-    };
-    if (ifdOffset > block.size() || block.size() - ifdOffset < 2) return std::nullopt;
-    const uint32_t entries = number(ifdOffset, 2);
-    double x = 0, y = 0;
-    uint32_t unit = 2;  // inch, the default
-    for (uint32_t e = 0; e < entries; ++e) {
-        const uint64_t at = ifdOffset + 2 + uint64_t(e) * 12;
-        if (at + 12 > block.size()) break;
-        const uint32_t tag = number(at, 2), type = number(at + 2, 2);
-        if ((tag == 0x011a || tag == 0x011b) && type == 5) {  // X/YResolution, RATIONAL
-            const uint64_t value = number(at + 8, 4);
-            if (value > block.size() || block.size() - value < 8) continue;
-            const uint32_t numerator = number(value, 4), denominator = number(value + 4, 4);
-            if (denominator == 0) continue;
-            (tag == 0x011a ? x : y) = double(numerator) / double(denominator);
-        } else if (tag == 0x0128 && type == 3) {  // ResolutionUnit, SHORT
-            unit = number(at + 8, 2);
-        }
-    }
-    if (unit != 2 && unit != 3) return std::nullopt;
-    return perUnit(x, y, unit == 2 ? 1 : 2);
+std::vector<std::optional<Resolution>> tiffResolutions(std::FILE* in, uint64_t size, std::size_t maxPages) {
+    std::vector<std::optional<Resolution>> pages;
+    for (const TiffDirectory& d : readTiffDirectories(in, size, maxPages)) pages.push_back(resolutionOf(d));
+    return pages;
 }
 
 std::optional<Resolution> jpegResolution(std::FILE* in, uint64_t size) {
@@ -87,13 +64,13 @@ std::optional<Resolution> jpegResolution(std::FILE* in, uint64_t size) {
         } else if (marker[1] == 0xe1 && length >= 8 + 6 && !exif) {
             std::vector<uint8_t> block(length - 2);
             if (readAt(in, at + 4, block.data(), block.size()) && std::memcmp(block.data(), "Exif\0\0", 6) == 0) {
-                block.erase(block.begin(), block.begin() + 6);
-                if (block.size() >= 8) {
-                    const bool little = block[0] == 'I';
-                    const uint32_t ifd = little ? uint32_t(block[4]) | uint32_t(block[5]) << 8 |
-                                                      uint32_t(block[6]) << 16 | uint32_t(block[7]) << 24
-                                                : bigEndian(block.data() + 4, 4);
-                    exif = tiffDirectoryResolution(block, ifd);
+                // The Exif block is a TIFF structure; its first directory
+                // describes the main image.
+                std::FILE* tiff = fmemopen(block.data() + 6, block.size() - 6, "rb");
+                if (tiff) {
+                    const std::vector<TiffDirectory> d = readTiffDirectories(tiff, block.size() - 6, 1);
+                    std::fclose(tiff);
+                    if (!d.empty()) exif = resolutionOf(d[0]);
                 }
             }
         }

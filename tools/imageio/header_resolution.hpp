@@ -22,9 +22,8 @@ std::optional<Resolution> pngResolution(std::FILE* in, uint64_t size);
 // 3 cm); nothing otherwise. Only the markers before the first scan are read.
 std::optional<Resolution> jpegResolution(std::FILE* in, uint64_t size);
 
-// The X/YResolution of a TIFF-structured block (an Exif block or a whole
-// TIFF file) of the given bytes, at the directory starting at ifdOffset,
-// with its ResolutionUnit (1 none, 2 inch, the default, 3 cm).
-std::optional<Resolution> tiffDirectoryResolution(const std::vector<uint8_t>& block, uint64_t ifdOffset);
+// The resolution of each page of a TIFF (X/YResolution with ResolutionUnit:
+// 1 none, 2 inch, the default, 3 cm), in page order, at most maxPages.
+std::vector<std::optional<Resolution>> tiffResolutions(std::FILE* in, uint64_t size, std::size_t maxPages);
 
 }  // namespace lt_io
