@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "binarize_page.hpp"
+#include "cpu_count.hpp"
 #include "decode.hpp"
 #include "encode.hpp"
 #include "memory_budget.hpp"
@@ -72,10 +73,11 @@ std::size_t processJob(const Job& job, const Options& options, const lt_io::Grey
                 throw std::runtime_error("cannot write " + options.comparePath + ": " + *why);
             }
         }
+        if (options.dpi) page.resolution = lt_io::Resolution{*options.dpi, *options.dpi};  // --dpi is the page's
         lt_io::GreyImage result;
         try {
-            result = binarizePage(page, mask, options.params, options.road, options.invert);
-        } catch (const BinarizeError& e) {
+            result = binarizePage(page, mask, pageParams(options, page.resolution), options.road, options.invert);
+        } catch (const std::exception& e) {
             throw std::runtime_error(where + e.what());
         }
         if (oneFile) {
@@ -138,7 +140,7 @@ BatchResult runBatch(const Plan& plan, const Options& options, const lt_io::Grey
         doneSignal.notify_all();
     };
 
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = availableCpus();
     const std::size_t workers = std::min<std::size_t>(options.jobs ? options.jobs : cores, plan.jobs.size());
     std::vector<std::thread> threads;
     running = workers;

@@ -74,6 +74,7 @@ lt_io::GreyImage binarizePage(const lt_io::GreyImage& page, const lt_io::GreyIma
             }
         }
         lt_io::GreyImage result = pageOf(destination);
+        result.resolution = page.resolution;
         assert(result.width == page.width && result.height == page.height);
         return result;
     } catch (const ximg::Error& e) {

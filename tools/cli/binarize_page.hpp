@@ -20,7 +20,8 @@ public:
 // xip_localThresh_binarizeImage[Masked]). mask, when not null, must have the
 // page's size and hold only 0 and 255. With invert the library sees every
 // source pixel v as 255 - v (the mask is never inverted), so light text on
-// dark ground is decided as dark text on light. Returns a page of the same size.
+// dark ground is decided as dark text on light. Returns a page of the same
+// size and resolution.
 // Thread-safe: each call works on its own images. Throws BinarizeError.
 lt_io::GreyImage binarizePage(const lt_io::GreyImage& page, const lt_io::GreyImage* mask,
                               const localThreshParams& params, Road road, bool invert = false);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "codecs.hpp"
+#include "header_resolution.hpp"
 #include "input_file.hpp"
 
 namespace lt_io {
@@ -64,13 +65,42 @@ Format formatOf(std::FILE* in) {
 
 }  // namespace
 
+namespace {
+
+// The resolution of each page as the file's header states it, read before
+// the pixels (the stream is left at its start again). One entry serves
+// every page of formats that hold one.
+std::vector<std::optional<Resolution>> resolutionsOf(Format format, std::FILE* in, uint64_t size) {
+    std::vector<std::optional<Resolution>> found;
+    switch (format) {
+        case Format::png: found = {pngResolution(in, size)}; break;
+        case Format::jpeg: found = {jpegResolution(in, size)}; break;
+        case Format::tiff: found = tiffResolutions(in, size, std::size_t(1) << 20); break;
+        case Format::netpbm: found = {std::nullopt}; break;
+        case Format::jpeg2000: found = {jpeg2000Resolution(in, size)}; break;
+    }
+    if (std::fseek(in, 0, SEEK_SET) != 0) {
+        throw ImageError("cannot read the file from its start");
+    }
+    return found;
+}
+
+}  // namespace
+
 void readImageStream(std::FILE* in, uint64_t size, const DecodeLimits& limits, const PageSink& sink) {
-    switch (formatOf(in)) {
-        case Format::png: return decodePng(in, size, limits, sink);
-        case Format::jpeg: return decodeJpeg(in, size, limits, sink);
-        case Format::tiff: return decodeTiff(in, size, limits, sink);
-        case Format::netpbm: return decodeNetpbm(in, size, limits, sink);
-        case Format::jpeg2000: return sink(decodeJpeg2000(in, size, limits), 1);
+    const Format format = formatOf(in);
+    const std::vector<std::optional<Resolution>> resolutions = resolutionsOf(format, in, size);
+    const PageSink withResolution = [&](GreyImage&& page, int pageNumber) {
+        const std::size_t i = std::size_t(pageNumber - 1);
+        page.resolution = i < resolutions.size() ? resolutions[i] : std::nullopt;
+        sink(std::move(page), pageNumber);
+    };
+    switch (format) {
+        case Format::png: return decodePng(in, size, limits, withResolution);
+        case Format::jpeg: return decodeJpeg(in, size, limits, withResolution);
+        case Format::tiff: return decodeTiff(in, size, limits, withResolution);
+        case Format::netpbm: return decodeNetpbm(in, size, limits, withResolution);
+        case Format::jpeg2000: return withResolution(decodeJpeg2000(in, size, limits), 1);
     }
 }
 

@@ -5,16 +5,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "resolution.hpp"
 
 namespace lt_io {
 
 struct GreyImage {
+    GreyImage() = default;
+    GreyImage(int32_t w, int32_t h, std::vector<uint8_t> p, std::optional<Resolution> r = std::nullopt)
+        : width(w), height(h), pixels(std::move(p)), resolution(r) {}
+
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint8_t> pixels;  // width * height bytes, row y at y * width
+    std::optional<Resolution> resolution;  // as the file states it; nothing when it states none
 
     uint8_t at(int32_t x, int32_t y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };

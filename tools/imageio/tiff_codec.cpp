@@ -316,6 +316,11 @@ void TiffEncoder::addPage(const GreyImage& page) {
     if (state_->manyPages) {
         TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
     }
+    if (page.resolution) {
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, float(page.resolution->x));
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, float(page.resolution->y));
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
+    }
     if (bilevel) {
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
         TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
