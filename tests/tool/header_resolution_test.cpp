@@ -15,11 +15,11 @@ namespace {
 
 struct Bytes {
     std::vector<uint8_t> v;
-    Bytes& be(uint32_t x, int n) {
+    Bytes& be(uint64_t x, int n) {
         for (int i = n - 1; i >= 0; --i) v.push_back(uint8_t(x >> (8 * i)));
         return *this;
     }
-    Bytes& le(uint32_t x, int n) {
+    Bytes& le(uint64_t x, int n) {
         for (int i = 0; i < n; ++i) v.push_back(uint8_t(x >> (8 * i)));
         return *this;
     }

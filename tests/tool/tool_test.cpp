@@ -231,8 +231,88 @@ TEST(ToolBatch, OneCorruptInputAmongGoodOnes) {
     std::vector<std::string> written;
     for (const auto& e : std::filesystem::directory_iterator(out)) written.push_back(e.path().filename().string());
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"good0.png", "good1.png", "good2.png", "good3.png"}))
+    EXPECT_EQ(written, (std::vector<std::string>{"good0.pgm.png", "good1.pgm.png", "good2.pgm.png", "good3.pgm.png"}))
         << "only the good outputs, no partial or temporary file";
+    EXPECT_NE(run.errors.find("skipped 1 file that is not an image: " + in + "/notes.txt"), std::string::npos)
+        << run.errors;
+}
+
+// page.pgm, page.ppm and page.pbm used to share page-sauvola.png (and
+// page.png in an output folder), each run reporting success: each keeps
+// its own output now, run after run, and running a command again replaces
+// only its own outputs.
+TEST(ToolNames, InputsOfOneStemKeepApartAcrossRuns) {
+    ScratchFolder folder;
+    const std::string in = folder.path("scans");
+    std::filesystem::create_directory(in);
+    std::vector<GreyImage> pages;
+    for (int i = 0; i < 3; ++i) pages.push_back(samplePage(40, 30, uint64_t(30 + i)));
+    lt_io::writeImageFile(in + "/page.pgm", {pages[0]}, false);
+    const std::string header = "P6\n40 30\n255\n";  // grey stored as colour decodes to itself
+    std::vector<uint8_t> ppm(header.begin(), header.end());
+    for (uint8_t v : pages[1].pixels)
+        for (int c = 0; c < 3; ++c) ppm.push_back(v);
+    lt_tool_test::writeBytes(in + "/page.ppm", ppm);
+    GreyImage twoLevels = pages[2];
+    for (uint8_t& v : twoLevels.pixels) v = v < 100 ? 0 : 255;
+    lt_io::writeImageFile(in + "/page.pbm", {twoLevels}, true);
+
+    for (int run = 0; run < 2; ++run) {  // one run over the folder, twice
+        ASSERT_EQ(runTool(folder, {in, "-o", folder.path("out"), "-q"}).exitCode, 0);
+    }
+    for (const char* input : {"page.pgm", "page.ppm", "page.pbm"}) {  // one run each, beside the input
+        ASSERT_EQ(runTool(folder, {in + "/" + input, "-q"}).exitCode, 0) << input;
+    }
+    const localThreshParams defaults = toolDefaults();
+    const GreyImage expected[] = {libraryResult(pages[0], defaults), libraryResult(pages[1], defaults),
+                                  libraryResult(twoLevels, defaults)};
+    const char* names[] = {"page.pgm", "page.ppm", "page.pbm"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(readOne(in + "/" + names[i] + "-sauvola.png").pixels, expected[i].pixels) << names[i];
+        EXPECT_EQ(readOne(folder.path("out/") + names[i] + ".png").pixels, expected[i].pixels) << names[i];
+    }
+    std::vector<std::string> written;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path("out"))) {
+        written.push_back(e.path().filename().string());
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"page.pbm.png", "page.pgm.png", "page.ppm.png"}));
+}
+
+// -r takes subfolders too and mirrors them under -o; what is not an image is
+// named in one line.
+TEST(ToolNames, RecursiveFoldersMirrorTheirTree) {
+    ScratchFolder folder;
+    const std::string in = folder.path("in");
+    std::filesystem::create_directories(in + "/a/b");
+    const GreyImage top = samplePage(30, 20, 1), deep = samplePage(30, 20, 2);
+    lt_io::writeImageFile(in + "/top.png", {top}, false);
+    lt_io::writeImageFile(in + "/a/b/deep.pgm", {deep}, false);
+    lt_tool_test::writeBytes(in + "/a/notes.txt", {'x'});
+    lt_tool_test::writeBytes(in + "/a/b/list.csv", {'x'});
+    auto filesUnder = [](const std::string& root) {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+            if (e.is_regular_file()) names.push_back(e.path().lexically_relative(root).string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ToolRun run = runTool(folder, {in, "-o", folder.path("flat")});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(filesUnder(folder.path("flat")), (std::vector<std::string>{"top.png.png"})) << "subfolders only with -r";
+    EXPECT_EQ(run.errors.find("skipped"), std::string::npos) << "nothing skipped in the top folder: " << run.errors;
+
+    run = runTool(folder, {in, "-r", "-o", folder.path("deep")});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(filesUnder(folder.path("deep")), (std::vector<std::string>{"a/b/deep.pgm.png", "top.png.png"}));
+    EXPECT_EQ(readOne(folder.path("deep/a/b/deep.pgm.png")).pixels, libraryResult(deep, toolDefaults()).pixels);
+    EXPECT_NE(run.errors.find("localthresh: skipped 2 files that are not images: " + in + "/a/b/list.csv, " + in +
+                              "/a/notes.txt"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(runTool(folder, {in, "--recursive", "-o", folder.path("deep"), "-q"}).exitCode, 0) << "again, safely";
+    EXPECT_EQ(filesUnder(folder.path("deep")), (std::vector<std::string>{"a/b/deep.pgm.png", "top.png.png"}));
 }
 
 TEST(ToolRefusals, NeverWritesOverAnInput) {

@@ -40,7 +40,7 @@ lt_io::GreyImage sideBySide(const lt_io::GreyImage& left, const lt_io::GreyImage
 // on any failure nothing is written. Returns the number of pages; throws
 // with the reason.
 std::size_t processJob(const Job& job, const Options& options, const lt_io::GreyImage* mask,
-                       MemoryBudget& budget) {
+                       MemoryBudget& budget, uint64_t& pixelsDone) {
     const bool compare = !options.comparePath.empty();
     MemoryBudget::Reservation memory(budget);
     lt_io::DecodeLimits limits;
@@ -73,6 +73,7 @@ std::size_t processJob(const Job& job, const Options& options, const lt_io::Grey
                 throw std::runtime_error("cannot write " + options.comparePath + ": " + *why);
             }
         }
+        pixelsDone += uint64_t(page.width) * uint64_t(page.height);
         if (options.dpi) page.resolution = lt_io::Resolution{*options.dpi, *options.dpi};  // --dpi is the page's
         lt_io::GreyImage result;
         try {
@@ -125,15 +126,16 @@ BatchResult runBatch(const Plan& plan, const Options& options, const lt_io::Grey
         for (std::size_t i; (i = next.fetch_add(1)) < plan.jobs.size();) {
             const Job& job = plan.jobs[i];
             std::size_t count = 0;
+            uint64_t pixelsDone = 0;
             try {
-                count = processJob(job, options, mask, budget);
+                count = processJob(job, options, mask, budget, pixelsDone);
                 ++succeeded;
                 pages += count;
             } catch (const std::exception& e) {
                 progress.message("localthresh: " + job.input + ": " + e.what());
                 ++failed;
             }
-            progress.fileDone(count);
+            progress.fileDone(count, job.pixels, pixelsDone);
         }
         std::lock_guard<std::mutex> lock(doneMutex);
         --running;

@@ -113,6 +113,10 @@ int run(const std::vector<std::string>& arguments) {
 
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
     lt_cli::Progress progress(plan.jobs.size(), showProgress);
+    uint64_t work = 0;
+    for (const lt_cli::Job& job : plan.jobs) work += job.pixels;
+    progress.setWork(work);
+    if (!options.quiet && !plan.skippedSummary.empty()) progress.message("localthresh: " + plan.skippedSummary);
     lt_cli::handleInterrupts();
     removeStaleTemporaries(plan, options, runStart, progress);
     const lt_cli::BatchResult result =

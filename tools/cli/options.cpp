@@ -106,6 +106,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.format = *format;
             formatGiven = f;
         } else if (arg == "--bilevel") options.bilevel = true;
+        else if (arg == "-r" || arg == "--recursive") options.recursive = true;
         else if (arg == "--invert") options.invert = true;
         else if (arg == "--compare") options.comparePath = value();
         else if (arg == "--max-pixels")
@@ -180,9 +181,9 @@ std::string helpText() {
            "Binarizes images by local thresholding: each pixel is compared with a threshold\n"
            "from the mean and standard deviation of its neighbourhood.\n"
            "\n"
-           "Inputs are image files or folders (a folder's image files are taken, not its\n"
-           "subfolders). Read: PNG, JPEG, TIFF (every page), JPEG 2000 (.jp2, .j2k),\n"
-           "PBM/PGM/PPM.\n"
+           "Inputs are image files or folders (a folder's image files are taken, by name;\n"
+           "its subfolders with -r; its other files are skipped, named in one line).\n"
+           "Read: PNG, JPEG, TIFF (every page), JPEG 2000 (.jp2, .j2k), PBM/PGM/PPM.\n"
            "Written by the output's extension: .png, .tif/.tiff, .pgm, .pbm.\n"
            "\n"
            "Thresholding (the defaults suit dark text on light paper):\n"
@@ -230,9 +231,13 @@ std::string helpText() {
            "Output:\n"
            "  -o FILE | -o FOLDER       one input: the output file (or a folder); several\n"
            "                            inputs or a folder input: the output folder (created)\n"
-           "                            Without -o each output goes beside its input as\n"
-           "                            NAME-METHOD.EXT. Outputs named by the tool are\n"
-           "                            NAME.EXT in the folder.\n"
+           "                            Outputs the tool names keep the whole input name,\n"
+           "                            so that page.pgm and page.ppm never share one:\n"
+           "                            without -o beside the input as page.pgm-sauvola.png\n"
+           "                            (INPUT-METHOD.EXT), in an output folder as\n"
+           "                            page.pgm.png (INPUT.EXT)\n"
+           "  -r, --recursive           folder inputs with their subfolders, mirrored under\n"
+           "                            the output folder (links to folders not followed)\n"
            "  --format png|tiff|pgm|pbm extension of outputs named by the tool (default png)\n"
            "  --bilevel                 1-bit output: 1-bit PNG, TIFF with CCITT Group 4;\n"
            "                            needs output values 0 and 255 (PBM is always 1-bit)\n"

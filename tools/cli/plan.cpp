@@ -1,3 +1,9 @@
+// GCC 12 reports a false -Wrestrict inside std::string concatenation at -O3
+// (GCC bug 105329); nothing here copies overlapping memory.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include "plan.hpp"
 
 #include <algorithm>
@@ -6,20 +12,13 @@
 #include <system_error>
 
 #include "decode.hpp"
+#include "input_listing.hpp"
 
 namespace lt_cli {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool looksLikeImage(const fs::path& path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    static const std::set<std::string> known = {".png", ".jpg", ".jpeg", ".tif", ".tiff", ".jp2",
-                                                ".j2k", ".j2c", ".pbm",  ".pgm", ".ppm", ".pnm"};
-    return known.count(ext) != 0;
-}
 
 std::string canonical(const std::string& path) {
     std::error_code ignored;
@@ -44,26 +43,31 @@ std::string pageOutputPath(const std::string& output, int pageNumber) {
 Plan planJobs(const Options& options) {
     Plan plan;
     std::vector<std::string> files;
+    std::vector<fs::path> under;  // per file: its folder below the input folder, mirrored under -o
+    std::vector<std::string> skipped;
     bool anyFolder = false;
     for (const std::string& input : options.inputs) {
         std::error_code error;
         if (fs::is_directory(input, error)) {
             anyFolder = true;
-            std::vector<std::string> found;
-            for (const fs::directory_entry& entry : fs::directory_iterator(input, error)) {
-                if (entry.is_regular_file(error) && looksLikeImage(entry.path()) &&
-                    entry.path().filename().string()[0] != '.') {
-                    found.push_back(entry.path().string());
-                }
+            FolderListing listing;
+            try {
+                listing = listFolder(input, options.recursive);
+            } catch (const fs::filesystem_error& e) {
+                throw UsageError(input + ": cannot list the folder: " + e.code().message());
             }
-            if (error) throw UsageError(input + ": cannot list the folder: " + error.message());
-            std::sort(found.begin(), found.end());
-            files.insert(files.end(), found.begin(), found.end());
+            for (const fs::path& image : listing.images) {
+                files.push_back(image.string());
+                under.push_back(image.parent_path().lexically_relative(input));
+            }
+            for (const fs::path& other : listing.skipped) skipped.push_back(other.string());
         } else {
             files.push_back(input);  // a missing file is reported when it is read
+            under.push_back({});
         }
         plan.protectedPaths.insert(canonical(input));
     }
+    plan.skippedSummary = skippedSummary(skipped);
     for (const std::string& file : files) plan.protectedPaths.insert(canonical(file));
     if (!options.maskPath.empty()) plan.protectedPaths.insert(canonical(options.maskPath));
 
@@ -83,19 +87,25 @@ Plan planJobs(const Options& options) {
     }
 
     std::map<std::string, std::string> claimed;  // canonical output -> the input that takes it
-    for (const std::string& file : files) {
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const std::string& file = files[f];
         const fs::path in(file);
         const std::string ext = lt_io::extensionOf(options.format);
-        Job job{file, {}, 1, {}};
+        Job job{file, {}, 1, {}, 0};
         if (options.output.empty()) {
-            job.output = (in.parent_path() / (in.stem().string() + "-" + methodName(options.params) + ext)).string();
+            job.output = (in.parent_path() / toolOutputName(in, "-" + std::string(methodName(options.params)) + ext))
+                             .string();
         } else if (outputIsFolder) {
-            job.output = (fs::path(options.output) / (in.stem().string() + ext)).string();
+            const fs::path folder = (fs::path(options.output) / under[f]).lexically_normal();
+            fs::create_directories(folder, error);
+            if (error) throw UsageError(folder.string() + ": cannot create the output folder: " + error.message());
+            job.output = (folder / toolOutputName(in, ext)).string();
         } else {
             job.output = options.output;
         }
         try {
             job.pages = lt_io::countPages(file);
+            job.pixels = lt_io::countPixels(file).value_or(0);
         } catch (const lt_io::ImageError&) {
             job.pages = 1;  // the file's fault is reported when it is read
         }
@@ -114,11 +124,20 @@ Plan planJobs(const Options& options) {
             }
         }
         if (!overInput.empty()) {
-            plan.refused.push_back({file, "refusing to write over an input: " + overInput, job.pages, {}});
+            plan.refused.push_back({file, "refusing to write over an input: " + overInput, job.pages, {}, 0});
             continue;
         }
         for (const std::string& output : job.outputs) claimed[canonical(output)] = file;
         plan.jobs.push_back(std::move(job));
+    }
+    // Files whose header did not tell are counted as the mean of the others.
+    uint64_t known = 0, sum = 0;
+    for (const Job& job : plan.jobs) {
+        known += job.pixels != 0;
+        sum += job.pixels;
+    }
+    for (Job& job : plan.jobs) {
+        if (job.pixels == 0) job.pixels = known ? sum / known : 1;
     }
     if (!options.comparePath.empty()) {
         const std::string key = canonical(options.comparePath);

@@ -16,16 +16,21 @@ struct Job {
     std::string output;  // for a multi-page input in a one-page format, the base of the page names
     int pages = 1;       // as counted when planning; a file that changed since is refused
     std::vector<std::string> outputs;  // every final name the job writes, reserved for it alone
+    uint64_t pixels = 0;               // the work it holds, from its header (or an estimate), for the time left
 };
 
 struct Plan {
     std::vector<Job> jobs;
     std::vector<Job> refused;              // input with the reason in output
     std::set<std::string> protectedPaths;  // canonical paths of every input and the mask
+    std::string skippedSummary;            // the files of folder inputs that are not images, in one line
     bool isProtected(const std::string& path) const;
 };
 
-// Expands the inputs, counts the pages of each (so that the names of its
+// Expands the inputs (folders to their image files, and with
+// options.recursive those of their subfolders, mirrored under -o), names
+// the outputs the tool names after the whole input name (page.pgm gives
+// page.pgm-sauvola.png beside it, page.pgm.png in an output folder), counts the pages of each (so that the names of its
 // pages are known) and reserves every final name, pages and --compare
 // included, before any work. An output that would write over an input is
 // refused for its input alone. Throws UsageError when the command line

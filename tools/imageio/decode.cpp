@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "codecs.hpp"
+#include "header_pixels.hpp"
 #include "header_resolution.hpp"
 #include "input_file.hpp"
 
@@ -113,6 +114,11 @@ std::vector<GreyImage> readImageFile(const std::string& path, const DecodeLimits
     std::vector<GreyImage> pages;
     readImageFile(path, limits, [&](GreyImage&& page, int) { pages.push_back(std::move(page)); });
     return pages;
+}
+
+std::optional<uint64_t> countPixels(const std::string& path) {
+    const InputFile file(path);
+    return headerPixels(file.stream(), file.size());
 }
 
 int countPages(const std::string& path) {

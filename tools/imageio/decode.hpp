@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,10 @@ void readImageStream(std::FILE* in, uint64_t size, const DecodeLimits& limits, c
 // every other format. Throws ImageError as readImageFile does for a file
 // that cannot be opened or has no known format.
 int countPages(const std::string& path);
+
+// The pixels of all the file's pages as its header states them
+// (header_pixels.hpp), without decoding; nothing when they cannot be told.
+// Throws ImageError as countPages does.
+std::optional<uint64_t> countPixels(const std::string& path);
 
 }  // namespace lt_io
