@@ -219,9 +219,9 @@ TEST(ToolBatch, OneCorruptInputAmongGoodOnes) {
         lt_io::writeImageFile(in + "/good" + std::to_string(i) + ".pgm", {samplePage(50, 40, uint64_t(i))}, false);
     }
     lt_io::writeImageFile(in + "/bad.png", {samplePage(50, 40, 9)}, false);
-    std::vector<uint8_t> bytes = lt_tool_test::readBytes(in + "/bad.png");
-    bytes.resize(bytes.size() - 40);
-    lt_tool_test::writeBytes(in + "/bad.png", bytes);
+    const std::vector<uint8_t> bytes = lt_tool_test::readBytes(in + "/bad.png");
+    ASSERT_GT(bytes.size(), 40u);
+    lt_tool_test::writeBytes(in + "/bad.png", std::vector<uint8_t>(bytes.begin(), bytes.end() - 40));
     lt_tool_test::writeBytes(in + "/notes.txt", {'x'});  // not an image: not taken
 
     const ToolRun run = runTool(folder, {in, "-o", out, "-j", "3"});
