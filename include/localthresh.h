@@ -406,6 +406,22 @@ LOCALTHRESH_API int32_t localthresh_version(void);
  *       that is not below (100 - percent)% of the mean (Bradley and Roth
  *       2007; their code makes a pixel equal to that bound dark). Exact.
  *   localthresh_methodMeanC       high where pixel >= m - constant. Exact.
+ *
+ * How each is decided, every operation one IEEE double operation in the
+ * order written (left to right, inner brackets first), from n, S, Q, the
+ * pixel p, d = n p - S and V = n Q - S^2 (exact, then rounded once), with
+ * s^2 = V / ((n - 1) n) (0 where V = 0), kk = (k|k|) / (range range):
+ *   Sauvola     L = S k + d; high where L >= 0 and k < 0, low where L < 0
+ *               and k > 0, else where |L| (((n - 1) n) L) >= V ((S kk) S).
+ *   Wolf        high where d + ((k (S - n M)) (1 - sqrt(s^2 / R^2))) >= 0,
+ *               R^2 the largest s^2 of the view (sqrt term 0 where R = 0).
+ *   NICK        high where ((d |d|) n) >= (k|k|) ((n V) + ((n - 1) (S S))).
+ *   Phansalkar  high where d + S ((k (1 - sqrt(s^2) / (255 range)))
+ *               - P e) >= 0, P the options' p, e = exp(-q ((S / n) / 255))
+ *               by the library's exp: e^(x / 1024) as a degree-11 Taylor
+ *               polynomial, squared ten times.
+ *   Bradley     high where 100 (n p) >= (100 - percent) S, exact integers.
+ *   mean - C    high where d + constant n >= 0, exact integers.
  */
 #define localthresh_methodNiblack 0u
 #define localthresh_methodSauvola 1u
