@@ -199,7 +199,7 @@ TEST(HostileFiles, RefusedInputsNameTheirReason) {
     } cases[] = {
         {folder.path("fifo.pgm"), "a FIFO, not a regular file"},
         {"/dev/zero", "a character device, not a regular file"},
-        {"-", "reading standard input is not supported"},
+        {"-", "standard input is empty"},  // fed an empty standard input below
         {folder.path("cut.jpg"), "corrupt JPEG data"},
         {folder.path("huge.jpg"), "corrupt JPEG data"},
         {folder.path("huge.png"), "truncated PNG data"},
@@ -207,7 +207,8 @@ TEST(HostileFiles, RefusedInputsNameTheirReason) {
     };
     for (const auto& c : cases) {
         // A FIFO used to block the worker for ever: the timeout ends the test.
-        const ToolRun run = runTool(folder, {c.input, "-o", folder.path("out.png")}, "timeout 60 ");
+        const ToolRun run =
+            runTool(folder, {c.input, "-o", folder.path("out.png")}, c.input == "-" ? "true | timeout 60 " : "timeout 60 ");
         EXPECT_EQ(run.exitCode, 1) << c.input << ": " << run.errors;
         EXPECT_TRUE(contains(run.errors, c.input + ": ") && contains(run.errors, c.words)) << run.errors;
         EXPECT_FALSE(std::filesystem::exists(folder.path("out.png"))) << c.input;

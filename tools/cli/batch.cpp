@@ -1,6 +1,10 @@
 #include "batch.hpp"
 
 #include <algorithm>
+#include <mutex>
+#include <cstring>
+#include <cstdio>
+#include <cerrno>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -12,6 +16,7 @@
 #include "decode.hpp"
 #include "encode.hpp"
 #include "memory_budget.hpp"
+#include "standard_input.hpp"
 
 namespace lt_cli {
 
@@ -39,7 +44,40 @@ lt_io::GreyImage sideBySide(const lt_io::GreyImage& left, const lt_io::GreyImage
 // is decoded. The outputs are put in place only once every page succeeded;
 // on any failure nothing is written. Returns the number of pages; throws
 // with the reason.
-std::size_t processJob(const Job& job, const Options& options, const lt_io::GreyImage* mask,
+// Standard output as an output: pages are encoded into an anonymous
+// temporary file (seekable, as TIFF needs) and copied out only once the
+// whole input succeeded, so that a failure writes nothing to the pipe.
+class StandardOutputSpool {
+public:
+    StandardOutputSpool() : spool_(std::tmpfile()) {
+        if (!spool_) throw std::runtime_error(std::string("cannot create a temporary file: ") + std::strerror(errno));
+    }
+    ~StandardOutputSpool() { std::fclose(spool_); }
+    StandardOutputSpool(const StandardOutputSpool&) = delete;
+    StandardOutputSpool& operator=(const StandardOutputSpool&) = delete;
+    std::FILE* stream() const { return spool_; }
+
+    // Copies everything written to standard output. Throws with the
+    // system's reason (a closed pipe, a full disk).
+    void deliver() const {
+        static std::mutex oneAtATime;
+        std::lock_guard<std::mutex> lock(oneAtATime);
+        if (std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0) fail();
+        char chunk[1 << 16];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, spool_)) > 0;) {
+            if (std::fwrite(chunk, 1, n, stdout) != n) fail();
+        }
+        if (std::ferror(spool_) || std::fflush(stdout) != 0) fail();
+    }
+
+private:
+    [[noreturn]] static void fail() {
+        throw std::runtime_error(std::string("cannot write standard output: ") + std::strerror(errno ? errno : EIO));
+    }
+    std::FILE* spool_;
+};
+
+std::size_t processJob(const Job& job, const Plan& plan, const Options& options, const lt_io::GreyImage* mask,
                        MemoryBudget& budget, uint64_t& pixelsDone) {
     const bool compare = !options.comparePath.empty();
     MemoryBudget::Reservation memory(budget);
@@ -48,12 +86,15 @@ std::size_t processJob(const Job& job, const Options& options, const lt_io::Grey
     limits.admitPage = [&](uint32_t width, uint32_t height, int) {
         memory.change(pageMemory(width, height, options.road == Road::integral, mask != nullptr, compare));
     };
-    const lt_io::OutputFormat format = *lt_io::outputFormatOf(job.output);
+    const bool toStandardOutput = job.output == standardStream;
+    const lt_io::OutputFormat format = toStandardOutput ? options.format : *lt_io::outputFormatOf(job.output);
+    std::optional<StandardOutputSpool> spool;
+    if (toStandardOutput) spool.emplace();
     const bool oneFile = job.outputs.size() == 1;
     std::vector<std::unique_ptr<lt_io::OutputFile>> outputs;
     std::optional<lt_io::GreyImage> compareLeft, compareRight;
     int count = 0;
-    lt_io::readImageFile(job.input, limits, [&](lt_io::GreyImage&& page, int pageNumber) {
+    const lt_io::PageSink onPage = [&](lt_io::GreyImage&& page, int pageNumber) {
         const std::string where = job.pages > 1 ? "page " + std::to_string(pageNumber) + ": " : "";
         if (pageNumber > job.pages) {
             throw std::runtime_error("the file has more pages than when the run began");
@@ -82,7 +123,10 @@ std::size_t processJob(const Job& job, const Options& options, const lt_io::Grey
             throw std::runtime_error(where + e.what());
         }
         if (oneFile) {
-            if (outputs.empty()) {
+            if (outputs.empty() && spool) {
+                outputs.push_back(std::make_unique<lt_io::OutputFile>(spool->stream(), "standard output", format,
+                                                                      options.bilevel, job.pages));
+            } else if (outputs.empty()) {
                 outputs.push_back(std::make_unique<lt_io::OutputFile>(job.output, options.bilevel, job.pages));
             }
         } else {
@@ -95,13 +139,19 @@ std::size_t processJob(const Job& job, const Options& options, const lt_io::Grey
             compareRight = std::move(result);
         }
         ++count;
-    });
+    };
+    if (job.input == standardStream) {
+        lt_io::readImageMemory(*plan.standardInput, limits, onPage);
+    } else {
+        lt_io::readImageFile(job.input, limits, onPage);
+    }
     if (count != job.pages) {
         throw std::runtime_error("the file has fewer pages than when the run began");
     }
     for (const auto& output : outputs) {
         output->commit();
     }
+    if (spool) spool->deliver();
     if (compare) {
         lt_io::writeImageFile(options.comparePath, {sideBySide(*compareLeft, *compareRight)}, false);
     }
@@ -128,7 +178,7 @@ BatchResult runBatch(const Plan& plan, const Options& options, const lt_io::Grey
             std::size_t count = 0;
             uint64_t pixelsDone = 0;
             try {
-                count = processJob(job, options, mask, budget, pixelsDone);
+                count = processJob(job, plan, options, mask, budget, pixelsDone);
                 ++succeeded;
                 pages += count;
             } catch (const std::exception& e) {

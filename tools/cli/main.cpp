@@ -58,7 +58,9 @@ void removeStaleTemporaries(const lt_cli::Plan& plan, const lt_cli::Options& opt
         return parent.empty() ? std::string(".") : parent;
     };
     for (const lt_cli::Job& job : plan.jobs) {
-        for (const std::string& output : job.outputs) folders.insert(folderOf(output));
+        for (const std::string& output : job.outputs) {
+            if (output != lt_cli::standardStream) folders.insert(folderOf(output));
+        }
     }
     if (!options.comparePath.empty()) folders.insert(folderOf(options.comparePath));
     for (const std::string& folder : folders) {

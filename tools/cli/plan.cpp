@@ -13,6 +13,7 @@
 
 #include "decode.hpp"
 #include "input_listing.hpp"
+#include "standard_input.hpp"
 
 namespace lt_cli {
 
@@ -46,8 +47,29 @@ Plan planJobs(const Options& options) {
     std::vector<fs::path> under;  // per file: its folder below the input folder, mirrored under -o
     std::vector<std::string> skipped;
     bool anyFolder = false;
+    const bool toStandardOutput = options.output == standardStream;
+    bool standardInputRefused = false;
     for (const std::string& input : options.inputs) {
         std::error_code error;
+        if (input == standardStream) {
+            if (plan.standardInput || standardInputRefused) {
+                throw UsageError("-: standard input can be read once; give - once");
+            }
+            if (options.output.empty() || (!toStandardOutput && !lt_io::outputFormatOf(options.output))) {
+                throw UsageError("-: standard input needs -o FILE or -o - (standard output)");
+            }
+            try {
+                plan.standardInput = std::make_shared<const std::vector<uint8_t>>(
+                    lt_io::readStandardInput(lt_io::standardInputBound(options.maxPixels)));
+            } catch (const lt_io::ImageError& e) {  // the input's fault, not the command line's
+                plan.refused.push_back({input, e.what(), 1, {}, 0});
+                standardInputRefused = true;
+                continue;
+            }
+            files.push_back(input);
+            under.push_back({});
+            continue;
+        }
         if (fs::is_directory(input, error)) {
             anyFolder = true;
             FolderListing listing;
@@ -68,17 +90,24 @@ Plan planJobs(const Options& options) {
         plan.protectedPaths.insert(canonical(input));
     }
     plan.skippedSummary = skippedSummary(skipped);
-    for (const std::string& file : files) plan.protectedPaths.insert(canonical(file));
+    if (toStandardOutput && files.size() + (standardInputRefused ? 1 : 0) != 1) {
+        throw UsageError("-o -: standard output takes one input, got " +
+                         std::to_string(files.size() + (standardInputRefused ? 1 : 0)));
+    }
+    for (const std::string& file : files) {
+        if (file != standardStream) plan.protectedPaths.insert(canonical(file));
+    }
     if (!options.maskPath.empty()) plan.protectedPaths.insert(canonical(options.maskPath));
 
     std::error_code error;
-    const bool outputIsFolder = !options.output.empty() &&
-                                (files.size() != 1 || anyFolder || fs::is_directory(options.output, error) ||
+    const std::size_t inputFiles = files.size() + (standardInputRefused ? 1 : 0);
+    const bool outputIsFolder = !options.output.empty() && !toStandardOutput &&
+                                (inputFiles != 1 || anyFolder || fs::is_directory(options.output, error) ||
                                  options.output.back() == '/');
     if (options.output.empty() && anyFolder) {
         throw UsageError("a folder input needs an output folder: give one with -o");
     }
-    if (!options.output.empty() && !outputIsFolder && !lt_io::outputFormatOf(options.output)) {
+    if (!options.output.empty() && !outputIsFolder && !toStandardOutput && !lt_io::outputFormatOf(options.output)) {
         throw UsageError(options.output + ": unknown output type; use .png, .tif, .tiff, .pgm or .pbm");
     }
     if (outputIsFolder) {
@@ -104,10 +133,21 @@ Plan planJobs(const Options& options) {
             job.output = options.output;
         }
         try {
-            job.pages = lt_io::countPages(file);
-            job.pixels = lt_io::countPixels(file).value_or(0);
+            const bool fromInput = file == standardStream;
+            job.pages = fromInput ? lt_io::countPagesInMemory(*plan.standardInput) : lt_io::countPages(file);
+            job.pixels = (fromInput ? lt_io::countPixelsInMemory(*plan.standardInput) : lt_io::countPixels(file))
+                             .value_or(0);
         } catch (const lt_io::ImageError&) {
             job.pages = 1;  // the file's fault is reported when it is read
+        }
+        if (toStandardOutput) {
+            if (job.pages > 1 && !lt_io::holdsPages(options.format)) {
+                throw UsageError("-o -: " + file + " has " + std::to_string(job.pages) +
+                                 " pages, which standard output holds only as --format tiff");
+            }
+            job.outputs.push_back(job.output);
+            plan.jobs.push_back(std::move(job));
+            continue;
         }
         if (job.pages > 1 && !lt_io::holdsPages(*lt_io::outputFormatOf(job.output))) {
             for (int p = 1; p <= job.pages; ++p) job.outputs.push_back(pageOutputPath(job.output, p));

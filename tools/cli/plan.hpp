@@ -3,6 +3,7 @@
 // input or another output refused before any work starts.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct Plan {
     std::vector<Job> refused;              // input with the reason in output
     std::set<std::string> protectedPaths;  // canonical paths of every input and the mask
     std::string skippedSummary;            // the files of folder inputs that are not images, in one line
+    // The bytes of standard input when "-" is an input (read once, while
+    // planning); null otherwise.
+    std::shared_ptr<const std::vector<uint8_t>> standardInput;
     bool isProtected(const std::string& path) const;
 };
 
@@ -37,7 +41,14 @@ struct Plan {
 // cannot work out at all: a folder input without -o, an output name of
 // unknown type, two outputs (or --compare and an output) resolving to the
 // same file, --compare naming an input.
+// "-" as the input reads standard input (once, bounded by the pixel limit,
+// lt_io::standardInputBound) and needs -o FILE or -o -; "-o -" writes to
+// standard output in --format and takes one input, of several pages only
+// as TIFF. Either misused is a UsageError.
 Plan planJobs(const Options& options);
+
+// The name "-" of standard input and output.
+inline constexpr const char* standardStream = "-";
 
 // NAME-pN.EXT: where page pageNumber (from 1) of a multi-page input goes
 // when the output format holds one page per file.

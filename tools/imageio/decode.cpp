@@ -121,9 +121,13 @@ std::optional<uint64_t> countPixels(const std::string& path) {
     return headerPixels(file.stream(), file.size());
 }
 
+int countPages(std::FILE* in, uint64_t size) {
+    return formatOf(in) == Format::tiff ? countTiffPages(in, size) : 1;
+}
+
 int countPages(const std::string& path) {
     const InputFile file(path);
-    return formatOf(file.stream()) == Format::tiff ? countTiffPages(file.stream(), file.size()) : 1;
+    return countPages(file.stream(), file.size());
 }
 
 namespace {

@@ -30,6 +30,8 @@ void readImageStream(std::FILE* in, uint64_t size, const DecodeLimits& limits, c
 // every other format. Throws ImageError as readImageFile does for a file
 // that cannot be opened or has no known format.
 int countPages(const std::string& path);
+// The same of an open stream of size bytes, read from its start.
+int countPages(std::FILE* in, uint64_t size);
 
 // The pixels of all the file's pages as its header states them
 // (header_pixels.hpp), without decoding; nothing when they cannot be told.
