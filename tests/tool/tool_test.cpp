@@ -388,6 +388,9 @@ TEST(ToolRefusals, ParameterErrorsInWordsBeforeAnyFileIsRead) {
         {{"--format", "pbm", "--high", "254", "-o", "out/"}, "--high: a PBM output writes 1-bit pixels"},
         {{"--bilevel", "--mask", "m.png", "--masked-out", "128"}, "--masked-out: --bilevel writes 1-bit pixels"},
         {{"--format", "tiff", "-o", "x.png"}, "--format: tiff disagrees with -o x.png; give one of them"},
+        {{"--compare", "c.png", "other.png", "-o", "out/"}, "--compare needs exactly one input"},
+        {{"-o", "-", "other.png"}, "-o -: standard output takes one input, got 2"},
+        {{"-", "-", "-o", "-"}, "-: standard input can be read once"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.options;

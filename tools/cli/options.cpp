@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "status_words.hpp"
@@ -142,6 +143,18 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         return options;
     }
     if (options.inputs.empty()) throw UsageError("no input files (see --help)");
+    // What the names alone decide, before any file or standard input is read.
+    const auto standardInputs = std::count(options.inputs.begin(), options.inputs.end(), std::string("-"));
+    if (standardInputs > 1) throw UsageError("-: standard input can be read once; give - once");
+    if (standardInputs == 1 && options.output.empty()) {
+        throw UsageError("-: standard input needs -o FILE or -o - (standard output)");
+    }
+    if (options.output == "-" && options.inputs.size() > 1) {
+        throw UsageError("-o -: standard output takes one input, got " + std::to_string(options.inputs.size()));
+    }
+    if (!options.comparePath.empty() && options.inputs.size() > 1) {
+        throw UsageError("--compare needs exactly one input");
+    }
     if (!options.comparePath.empty() && lt_io::outputFormatOf(options.comparePath) != lt_io::OutputFormat::png) {
         throw UsageError("--compare writes a PNG: give it a .png name");
     }
