@@ -8,6 +8,8 @@ packages=(
   # configured without -G Ninja use (pip's build of python/ among them).
   cmake ninja-build make g++ pkg-config
   libgtest-dev libbenchmark-dev
+  # scripts/bench-tool.sh: its arithmetic and the tool's peak memory.
+  bc time
   libpng-dev libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev zlib1g-dev
   clang libclang-rt-14-dev
   # The WebAssembly build and its tests (scripts/build-web.sh, test-web.sh):

@@ -39,11 +39,12 @@ lt_io::GreyImage sideBySide(const lt_io::GreyImage& left, const lt_io::GreyImage
     return both;
 }
 
-// One input from file to outputs, a page at a time: each page is decoded,
-// binarized and written into its output's temporary file before the next
-// is decoded. The outputs are put in place only once every page succeeded;
-// on any failure nothing is written. Returns the number of pages; throws
-// with the reason.
+// What one worker keeps from page to page: the storage of its last page and
+// of its last result, taken again for the next ones.
+struct PageBuffers {
+    std::vector<uint8_t> page, result;
+};
+
 // Standard output as an output: pages are encoded into an anonymous
 // temporary file (seekable, as TIFF needs) and copied out only once the
 // whole input succeeded, so that a failure writes nothing to the pipe.
@@ -77,12 +78,18 @@ private:
     std::FILE* spool_;
 };
 
+// One input from file to outputs, a page at a time: each page is decoded,
+// binarized and written into its output's temporary file before the next
+// is decoded. The outputs are put in place only once every page succeeded;
+// on any failure nothing is written. Each page is binarized on threads
+// threads. Returns the number of pages; throws with the reason.
 std::size_t processJob(const Job& job, const Plan& plan, const Options& options, const lt_io::GreyImage* mask,
-                       MemoryBudget& budget, uint64_t& pixelsDone) {
+                       MemoryBudget& budget, uint64_t& pixelsDone, PageBuffers& buffers, int threads) {
     const bool compare = !options.comparePath.empty();
     MemoryBudget::Reservation memory(budget);
     lt_io::DecodeLimits limits;
     limits.maxPixels = options.maxPixels;
+    limits.reuse = &buffers.page;
     limits.admitPage = [&](uint32_t width, uint32_t height, int) {
         memory.change(pageMemory(width, height, options.road == Road::integral, mask != nullptr, compare));
     };
@@ -118,7 +125,8 @@ std::size_t processJob(const Job& job, const Plan& plan, const Options& options,
         if (options.dpi) page.resolution = lt_io::Resolution{*options.dpi, *options.dpi};  // --dpi is the page's
         lt_io::GreyImage result;
         try {
-            result = binarizePage(page, mask, pageParams(options, page.resolution), options.road, options.invert);
+            result = binarizePage(page, mask, pageParams(options, page.resolution), options.road, options.invert,
+                                  threads, std::move(buffers.result));
         } catch (const std::exception& e) {
             throw std::runtime_error(where + e.what());
         }
@@ -137,6 +145,9 @@ std::size_t processJob(const Job& job, const Plan& plan, const Options& options,
         if (compare && pageNumber == 1) {
             compareLeft = std::move(page);
             compareRight = std::move(result);
+        } else {
+            buffers.page = std::move(page.pixels);
+            buffers.result = std::move(result.pixels);
         }
         ++count;
     };
@@ -172,13 +183,21 @@ BatchResult runBatch(const Plan& plan, const Options& options, const lt_io::Grey
     std::condition_variable doneSignal;
     std::size_t running = 0;
 
+    const unsigned cores = availableCpus();
+    const std::size_t asked = options.jobs ? std::size_t(options.jobs) : cores;
+    const std::size_t workers = std::min<std::size_t>(asked, plan.jobs.size());
+    // Fewer inputs than workers: the workers' share of the others goes to
+    // threads within each page (the same bytes for any count).
+    const int pageThreads = int(std::clamp<std::size_t>(workers ? asked / workers : 1, 1, 256));
+
     auto work = [&]() {
+        PageBuffers buffers;
         for (std::size_t i; (i = next.fetch_add(1)) < plan.jobs.size();) {
             const Job& job = plan.jobs[i];
             std::size_t count = 0;
             uint64_t pixelsDone = 0;
             try {
-                count = processJob(job, plan, options, mask, budget, pixelsDone);
+                count = processJob(job, plan, options, mask, budget, pixelsDone, buffers, pageThreads);
                 ++succeeded;
                 pages += count;
             } catch (const std::exception& e) {
@@ -192,8 +211,6 @@ BatchResult runBatch(const Plan& plan, const Options& options, const lt_io::Grey
         doneSignal.notify_all();
     };
 
-    const unsigned cores = availableCpus();
-    const std::size_t workers = std::min<std::size_t>(options.jobs ? options.jobs : cores, plan.jobs.size());
     std::vector<std::thread> threads;
     running = workers;
     for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);

@@ -1,7 +1,6 @@
 #include "binarize_page.hpp"
 
 #include <cassert>
-#include <cstring>
 
 #include "status_words.hpp"
 #include "ximg.hpp"
@@ -9,29 +8,6 @@
 namespace lt_cli {
 
 namespace {
-
-ximg::Image imageOf(const lt_io::GreyImage& page, bool invert = false) {
-    ximg::Image image = ximg::Image::bound(ximg_pixelU8, ximg_rect{0, 0, page.width, page.height});
-    const ximg_window view = image.view();
-    for (int32_t y = 0; y < page.height; ++y) {
-        uint8_t* row = &ximg::at<uint8_t>(view, 0, y);
-        std::memcpy(row, page.pixels.data() + std::size_t(y) * page.width, std::size_t(page.width));
-        if (invert) {
-            for (int32_t x = 0; x < page.width; ++x) row[x] = uint8_t(255 - row[x]);
-        }
-    }
-    return image;
-}
-
-lt_io::GreyImage pageOf(const ximg::Image& image) {
-    const ximg_windowConst view = image.constView();
-    lt_io::GreyImage page{view.width, view.height, std::vector<uint8_t>(std::size_t(view.width) * view.height)};
-    for (int32_t y = 0; y < view.height; ++y) {
-        std::memcpy(page.pixels.data() + std::size_t(y) * view.width, &ximg::at<uint8_t>(view, 0, y),
-                    std::size_t(view.width));
-    }
-    return page;
-}
 
 // Positive statuses mean "nothing to do", which a whole page sharing its own
 // rectangle can never be; treat it as the fault it would be.
@@ -42,40 +18,74 @@ void require(int32_t status, const localThreshParams& params) {
     }
 }
 
+// The direct road on several threads: the options entry with the record's
+// method, which gives the bytes of xip_localThresh_binarizeWindow8.
+int32_t binarizeOnThreads(const ximg_windowConst& source, const ximg_windowConst* mask,
+                          const localThreshParams& params, int threads, ximg_window& destination) {
+    localthresh_options options{};
+    const bool sauvola = params.mode == xip_localThreshModeSauvola;
+    if (!sauvola && params.mode != xip_localThreshModeNiblack) {
+        return xip_localThresh_errBadMode;
+    }
+    localthresh_options_init(&options, sauvola ? localthresh_methodSauvola : localthresh_methodNiblack);
+    options.windowSize = params.windowSize;
+    options.k = params.k;
+    options.minOffset = params.minOffset;
+    options.highValue = params.highValue;
+    options.lowValue = params.lowValue;
+    options.maskedOutValue = params.maskedOutValue;
+    options.threads = threads;
+    return localthresh_binarizeWindow(&source, mask, &options, &destination);
+}
+
+void binarizeFromIntegrals(const ximg_windowConst& source, const ximg_windowConst* mask,
+                           const localThreshParams& params, ximg_window& destination) {
+    const ximg_rect rect{0, 0, source.width, source.height};
+    const ximg::Image sum = ximg::Image::bound(ximg_pixelU32, rect);
+    const ximg::Image sqsum = ximg::Image::bound(ximg_pixelF64, rect);
+    const ximg_windowConst sumView = sum.constView(), sqsumView = sqsum.constView();
+    if (mask) {
+        const ximg::Image count = ximg::Image::bound(ximg_pixelU32, rect);
+        const ximg_windowConst countView = count.constView();
+        require(xip_localThresh_integrateWindowsMasked(&source, mask, &sumView, &sqsumView, &countView), params);
+        require(xip_localThresh_binarizeWindowMasked(&source, mask, &sumView, &sqsumView, &countView, &params,
+                                                     &destination),
+                params);
+    } else {
+        require(xip_localThresh_integrateWindows(&source, &sumView, &sqsumView), params);
+        require(xip_localThresh_binarizeWindow(&source, &sumView, &sqsumView, &params, &destination), params);
+    }
+}
+
 }  // namespace
 
 lt_io::GreyImage binarizePage(const lt_io::GreyImage& page, const lt_io::GreyImage* mask,
-                              const localThreshParams& params, Road road, bool invert) {
+                              const localThreshParams& params, Road road, bool invert, int threads,
+                              std::vector<uint8_t> storage) {
     assert(!mask || (mask->width == page.width && mask->height == page.height));
+    assert(threads >= 1);
     try {
-        const ximg::Image source = imageOf(page, invert);
-        ximg::Image maskImage = mask ? imageOf(*mask) : ximg::Image();
-        ximg::Image destination = ximg::Image::unbound(ximg_pixelU8);
-        if (road == Road::direct) {
-            require(xip_localThresh_binarizeImage8(source.get(), mask ? maskImage.get() : nullptr, &params,
-                                                   destination.get()),
+        const ximg_rect rect{0, 0, page.width, page.height};
+        std::vector<uint8_t> inverted;
+        if (invert) {
+            inverted.resize(page.pixels.size());
+            for (std::size_t i = 0; i < inverted.size(); ++i) inverted[i] = uint8_t(255 - page.pixels[i]);
+        }
+        const ximg_windowConst source = ximg::wrapConst(invert ? inverted.data() : page.pixels.data(), rect, page.width);
+        const ximg_windowConst maskView = mask ? ximg::wrapConst(mask->pixels.data(), rect, mask->width)
+                                               : ximg_windowConst{};
+        lt_io::GreyImage result{page.width, page.height, std::move(storage)};
+        result.pixels.resize(page.pixels.size());
+        ximg_window destination = ximg::wrap(result.pixels.data(), rect, page.width);
+        if (road == Road::integral) {
+            binarizeFromIntegrals(source, mask ? &maskView : nullptr, params, destination);
+        } else if (threads == 1) {
+            require(xip_localThresh_binarizeWindow8(&source, mask ? &maskView : nullptr, &params, &destination),
                     params);
         } else {
-            ximg::Image sum = ximg::Image::unbound(ximg_pixelU32);
-            ximg::Image sqsum = ximg::Image::unbound(ximg_pixelF64);
-            if (mask) {
-                ximg::Image count = ximg::Image::unbound(ximg_pixelU32);
-                require(xip_localThresh_integrateImagesMasked(source.get(), maskImage.get(), sum.get(), sqsum.get(),
-                                                              count.get()),
-                        params);
-                require(xip_localThresh_binarizeImageMasked(source.get(), maskImage.get(), sum.get(), sqsum.get(),
-                                                            count.get(), &params, destination.get()),
-                        params);
-            } else {
-                require(xip_localThresh_integrateImages(source.get(), sum.get(), sqsum.get()), params);
-                require(xip_localThresh_binarizeImage(source.get(), sum.get(), sqsum.get(), &params,
-                                                      destination.get()),
-                        params);
-            }
+            require(binarizeOnThreads(source, mask ? &maskView : nullptr, params, threads, destination), params);
         }
-        lt_io::GreyImage result = pageOf(destination);
         result.resolution = page.resolution;
-        assert(result.width == page.width && result.height == page.height);
         return result;
     } catch (const ximg::Error& e) {
         throw BinarizeError(describeStatus(e.status, params));

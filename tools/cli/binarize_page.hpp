@@ -2,6 +2,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <vector>
 
 #include "grey_image.hpp"
 #include "options.hpp"
@@ -14,16 +15,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Binarizes page with params through the library's image-level entries on
-// the chosen road: directly (xip_localThresh_binarizeImage8), or from
-// integral images (xip_localThresh_integrateImages[Masked], then
-// xip_localThresh_binarizeImage[Masked]). mask, when not null, must have the
-// page's size and hold only 0 and 255. With invert the library sees every
-// source pixel v as 255 - v (the mask is never inverted), so light text on
-// dark ground is decided as dark text on light. Returns a page of the same
-// size and resolution.
+// Binarizes page with params through the library's window-level entries
+// on views of the page's own memory (no copy): on the chosen road directly
+// (xip_localThresh_binarizeWindow8; localthresh_binarizeWindow with threads
+// > 1, which cuts the page into strips on that many threads and gives the
+// same bytes), or from integral images (xip_localThresh_integrateWindows
+// [Masked], then xip_localThresh_binarizeWindow[Masked]; one thread
+// whatever threads says). mask, when not null, must have the page's size and
+// hold only 0 and 255. With invert the library sees every source pixel v as
+// 255 - v (the mask is never inverted), so light text on dark ground is
+// decided as dark text on light; that takes a copy of the page. The result's
+// pixels are built in storage (an earlier result's, to be reused: no fresh
+// memory while its capacity holds the page). Returns a page of the same size and
+// resolution.
 // Thread-safe: each call works on its own images. Throws BinarizeError.
 lt_io::GreyImage binarizePage(const lt_io::GreyImage& page, const lt_io::GreyImage* mask,
-                              const localThreshParams& params, Road road, bool invert = false);
+                              const localThreshParams& params, Road road, bool invert = false, int threads = 1,
+                              std::vector<uint8_t> storage = {});
 
 }  // namespace lt_cli

@@ -31,6 +31,15 @@ void admitPage(uint32_t width, uint32_t height, const DecodeLimits& limits, int 
     }
 }
 
+std::vector<uint8_t> pagePixels(std::size_t count, const DecodeLimits& limits) {
+    std::vector<uint8_t> pixels;
+    if (limits.reuse != nullptr) {
+        pixels.swap(*limits.reuse);
+    }
+    pixels.resize(count);  // fills only what grows beyond the earlier page
+    return pixels;
+}
+
 uint64_t checkedProduct(uint64_t a, uint64_t b, const char* what) {
     uint64_t product = 0;
     if (__builtin_mul_overflow(a, b, &product)) {

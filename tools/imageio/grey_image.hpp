@@ -43,7 +43,16 @@ struct DecodeLimits {
     // before its pixels are allocated; may wait (for memory) or throw to
     // refuse the page. Empty: every page within the limit is admitted.
     std::function<void(uint32_t width, uint32_t height, int pageNumber)> admitPage;
+    // Storage of an earlier page that the decoder may take for the next one
+    // (see pagePixels), so that a worker pages through files without
+    // allocating and faulting in a fresh page each time. Not owned.
+    std::vector<uint8_t>* reuse = nullptr;
 };
+
+// count bytes for a page's pixels: limits.reuse's storage when given (left
+// empty; no fresh memory while its capacity holds count), else a new
+// buffer. The bytes' values are unspecified: the decoder writes every one.
+std::vector<uint8_t> pagePixels(std::size_t count, const DecodeLimits& limits);
 
 // Receives the pages of a file in order, numbered from 1. Each page is handed
 // over before the next one is decoded, so a decoder holds one page at a time.

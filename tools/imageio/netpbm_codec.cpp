@@ -93,6 +93,102 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Raw one-byte grey and raw bitmaps, the tool's usual inputs, in whole-row
+// operations: 8-bit samples at maximum value 255 are read straight into the
+// page; other maximum values go through a table of the
+// 256 possible bytes; bitmap bytes expand through a table of eight pixels
+// each. Gives exactly the pixels of readGeneral.
+void readRawGrey(Reader& reader, GreyImage& page, bool bitmap, uint32_t maxValue) {
+    const std::size_t width = std::size_t(page.width);
+    if (!bitmap && maxValue == 255) {
+        // The file's rows are packed as the page's: one read, which a
+        // buffered stream passes straight to the system for a request this long.
+        reader.raw(page.pixels.data(), page.pixels.size());
+        return;
+    }
+    std::vector<uint8_t> data(bitmap ? (width + 7) / 8 : width);
+    if (bitmap) {
+        uint8_t eight[256][8];  // 1 is black in PBM
+        for (int byte = 0; byte < 256; ++byte) {
+            for (int bit = 0; bit < 8; ++bit) eight[byte][bit] = (byte >> (7 - bit)) & 1 ? 0 : 255;
+        }
+        for (int32_t y = 0; y < page.height; ++y) {
+            uint8_t* row = page.pixels.data() + std::size_t(y) * width;
+            reader.raw(data.data(), data.size());
+            const std::size_t whole = width / 8;
+            for (std::size_t i = 0; i < whole; ++i) std::memcpy(row + 8 * i, eight[data[i]], 8);
+            if (width % 8 != 0) std::memcpy(row + 8 * whole, eight[data[whole]], width % 8);
+        }
+        return;
+    }
+    uint16_t grey[256];  // 256: above the maximum value
+    for (uint32_t v = 0; v < 256; ++v) grey[v] = v <= maxValue ? scaleTo8(v, maxValue) : 256;
+    for (int32_t y = 0; y < page.height; ++y) {
+        uint8_t* row = page.pixels.data() + std::size_t(y) * width;
+        reader.raw(data.data(), data.size());
+        uint16_t above = 0;
+        for (std::size_t x = 0; x < width; ++x) {
+            const uint16_t v = grey[data[x]];
+            above |= v;
+            row[x] = uint8_t(v);
+        }
+        if (above & 256) {
+            throw ImageError("corrupt Netpbm data: a sample is above the maximum value");
+        }
+    }
+}
+
+// Every kind, a sample at a time: plain text samples, two-byte samples,
+// colour turned into grey.
+void readGeneral(Reader& reader, GreyImage& page, char kind, uint32_t maxValue) {
+    const bool bitmap = kind == '1' || kind == '4';
+    const bool colour = kind == '3' || kind == '6';
+    const bool plain = kind <= '3';
+    const int channels = colour ? 3 : 1;
+    const std::size_t sampleBytes = maxValue > 255 ? 2 : 1;
+    const uint32_t width = uint32_t(page.width);
+    const std::size_t rowBytes = bitmap ? (std::size_t(width) + 7) / 8 : std::size_t(width) * channels * sampleBytes;
+    std::vector<uint8_t> data(plain ? 0 : rowBytes);
+    for (int32_t y = 0; y < page.height; ++y) {
+        uint8_t* row = page.pixels.data() + std::size_t(y) * width;
+        if (!plain) {
+            reader.raw(data.data(), data.size());
+        }
+        if (bitmap && !plain) {
+            for (uint32_t x = 0; x < width; ++x) {
+                row[x] = (data[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;  // 1 is black in PBM
+            }
+            continue;
+        }
+        const uint8_t* p = data.data();
+        auto sample = [&]() -> uint32_t {
+            if (plain) {
+                return reader.plainSample(bitmap);
+            }
+            uint32_t v = *p++;
+            if (sampleBytes == 2) {
+                v = (v << 8) | *p++;  // Netpbm stores 16-bit samples big-endian
+            }
+            return v;
+        };
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t grey[3];
+            for (int c = 0; c < channels; ++c) {
+                const uint32_t v = sample();
+                if (v > maxValue) {
+                    throw ImageError("corrupt Netpbm data: a sample is above the maximum value");
+                }
+                grey[c] = bitmap ? (v ? 0 : 255) : scaleTo8(v, maxValue);
+            }
+            row[x] = colour ? lumaOf(grey[0], grey[1], grey[2]) : grey[0];
+        }
+    }
+}
+
+}  // namespace
+
 void decodeNetpbm(std::FILE* in, uint64_t size, const DecodeLimits& limits, const PageSink& sink) {
     // The magic decides the kind below; bytes too short to hold it are not
     // read past, whatever picked this decoder.
@@ -131,41 +227,11 @@ void decodeNetpbm(std::FILE* in, uint64_t size, const DecodeLimits& limits, cons
     }
     admitPage(width, height, limits);
 
-    GreyImage page{int32_t(width), int32_t(height), std::vector<uint8_t>(std::size_t(width) * height)};
-    std::vector<uint8_t> data(plain ? 0 : rowBytes);
-    for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* row = page.pixels.data() + std::size_t(y) * width;
-        if (!plain) {
-            reader.raw(data.data(), data.size());
-        }
-        if (bitmap && !plain) {
-            for (uint32_t x = 0; x < width; ++x) {
-                row[x] = (data[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;  // 1 is black in PBM
-            }
-            continue;
-        }
-        const uint8_t* p = data.data();
-        auto sample = [&]() -> uint32_t {
-            if (plain) {
-                return reader.plainSample(bitmap);
-            }
-            uint32_t v = *p++;
-            if (sampleBytes == 2) {
-                v = (v << 8) | *p++;  // Netpbm stores 16-bit samples big-endian
-            }
-            return v;
-        };
-        for (uint32_t x = 0; x < width; ++x) {
-            uint8_t grey[3];
-            for (int c = 0; c < channels; ++c) {
-                const uint32_t v = sample();
-                if (v > maxValue) {
-                    throw ImageError("corrupt Netpbm data: a sample is above the maximum value");
-                }
-                grey[c] = bitmap ? (v ? 0 : 255) : scaleTo8(v, maxValue);
-            }
-            row[x] = colour ? lumaOf(grey[0], grey[1], grey[2]) : grey[0];
-        }
+    GreyImage page{int32_t(width), int32_t(height), pagePixels(std::size_t(width) * height, limits)};
+    if (!plain && !colour && sampleBytes == 1) {
+        readRawGrey(reader, page, bitmap, maxValue);
+    } else {
+        readGeneral(reader, page, kind, maxValue);
     }
     sink(std::move(page), 1);
 }
@@ -189,13 +255,16 @@ void encodeNetpbm(std::FILE* file, const GreyImage& page, bool bilevel) {
         write(file, page.pixels.data(), page.pixels.size());
         return;
     }
-    std::vector<uint8_t> bits((std::size_t(page.width) + 7) / 8);
+    // Eight pixels to a byte, the first in the high bit; 1 is black.
+    const std::size_t width = std::size_t(page.width);
+    std::vector<uint8_t> bits((width + 7) / 8);
     for (int32_t y = 0; y < page.height; ++y) {
-        std::fill(bits.begin(), bits.end(), 0);
-        for (int32_t x = 0; x < page.width; ++x) {
-            if (page.at(x, y) == 0) {
-                bits[std::size_t(x) / 8] |= uint8_t(0x80u >> (x % 8));
-            }
+        const uint8_t* row = page.pixels.data() + std::size_t(y) * width;
+        for (std::size_t i = 0; i < bits.size(); ++i) {
+            const std::size_t count = std::min<std::size_t>(8, width - 8 * i);
+            unsigned byte = 0;
+            for (std::size_t k = 0; k < count; ++k) byte |= unsigned(row[8 * i + k] == 0) << (7 - k);
+            bits[i] = uint8_t(byte);
         }
         write(file, bits.data(), bits.size());
     }
