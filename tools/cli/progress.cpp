@@ -33,12 +33,6 @@ void Progress::setWork(uint64_t totalPixels) {
     pixelsTotal_ = totalPixels;
 }
 
-void Progress::fileDone(std::size_t pages) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++files_;
-    pages_ += pages;
-}
-
 void Progress::fileDone(std::size_t pages, uint64_t estimatedPixels, uint64_t pixelsDone) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++files_;

@@ -16,8 +16,6 @@ public:
     // The work ahead in pixels, summed from the inputs' headers (an estimate
     // for files whose header could not be read). Call before any fileDone.
     void setWork(uint64_t totalPixels);
-    // Thread-safe. A finished file, with the pages it held.
-    void fileDone(std::size_t pages);
     // Thread-safe. A finished file: the pages and pixels it turned out to
     // hold and binarize (none when it failed at once), in place of the
     // estimate counted for it in setWork.
