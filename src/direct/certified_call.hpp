@@ -10,7 +10,7 @@
 // included pixels, sum S, square sum Q, the pixel p), true: high. Defined
 // in a scalar unit; the sweeps call it for the few lanes the float lanes
 // leave unsure.
-using localThreshExactDecision = bool (*)(const void* factors, int32_t n, int32_t S, uint32_t Q,
+using localThreshExactDecision = bool (*)(const void* factors, int32_t n, int32_t S, uint64_t Q,
                                           int32_t p);
 
 // One certified sweep over rows first .. first + count - 1 of a view.
@@ -43,7 +43,8 @@ struct localThreshCertifiedCall {
     uint8_t lowValue;
     uint8_t maskedOutValue;
     uint32_t* columnSums;
-    uint32_t* columnSquareSums;
+    uint32_t* columnSquareSums;      // modulo 2^32; null when wide
+    uint64_t* wideColumnSquareSums;  // exact, for neighbourhoods beyond the 32-bit range; else null
     uint32_t* columnCounts;  // included pixels of each column; masked only
     const uint8_t* zeroRow;  // W zero bytes: an absent source or mask row
     localThreshExactDecision exact;

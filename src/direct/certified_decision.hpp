@@ -20,6 +20,12 @@
 //   < 2^32 are exact in 32-bit lanes (R modulo 2^32 is R), and the exact
 //   decision's V = double(Q) * n - double(S^2) is exact (both < 2^53);
 //   k finite with 2^-16 <= |k| <= 2^16; Niblack minOffset 0 .. 255.
+// With 64-bit square sums (coversWide, the AVX-512 sweep) every
+//   neighbourhood may hold up to 372,181 pixels (windows up to 609 x 609):
+//   then 65025 n^2 < 2^53, so V is still exact in the exact decision, S and
+//   |d| < 2^26.6 stay exact in 32-bit lanes, R < 2^34.6 is formed in 64-bit
+//   lanes and converted once, and d^2 = D may round once in the exact
+//   decision (x below allows it). Every side stays below 2^125.
 // Outside it the exact kernels decide the whole call.
 //
 // ---- Proof of the bound -------------------------------------------------------------
@@ -81,19 +87,28 @@
 namespace localThresh_certified {
 inline namespace LOCALTHRESH_KERNEL_TAG {
 
-// The largest neighbourhood the certified decision covers.
+// The largest neighbourhood the certified decision covers with 32-bit
+// square sums, and with 64-bit ones (where the lanes have them).
 constexpr int64_t largestNeighbourhood = 66051;
+constexpr int64_t largestWideNeighbourhood = 372181;
 
 // lambda of the proof: 1 + 2^-19.
 constexpr float margin = 1.0f + 0x1p-19f;
 
 // Whether the certified decision covers a call of this mode (0 Niblack, 1
-// Sauvola), k, minOffset and largest neighbourhood (pixels).
-inline bool covers(uint32_t mode, double k, int32_t minOffset, int64_t largestN) {
+// Sauvola), k, minOffset and largest neighbourhood (pixels), with 32-bit
+// square sums (covers) or with 64-bit ones (coversWide).
+inline bool coversParameters(uint32_t mode, double k, int32_t minOffset) {
     const double size = std::fabs(k);
     const bool kInRange = size >= 0x1p-16 && size <= 0x1p16;  // false for NaN
     const bool offsetInRange = mode != 0 || (minOffset >= 0 && minOffset <= 255);
-    return mode <= 1 && kInRange && offsetInRange && largestN >= 1 && largestN <= largestNeighbourhood;
+    return mode <= 1 && kInRange && offsetInRange;
+}
+inline bool covers(uint32_t mode, double k, int32_t minOffset, int64_t largestN) {
+    return coversParameters(mode, k, minOffset) && largestN >= 1 && largestN <= largestNeighbourhood;
+}
+inline bool coversWide(uint32_t mode, double k, int32_t minOffset, int64_t largestN) {
+    return coversParameters(mode, k, minOffset) && largestN >= 1 && largestN <= largestWideNeighbourhood;
 }
 
 // Per lane: whether the pixel is high, and whether that verdict is unproven
@@ -176,13 +191,18 @@ public:
 
     Verdict<V> decide(const Counts& c, Words S, Words Q, Words p) const {
         const Distances<V> dr = distancesOf<V>(c.n, S, Q, p);
+        return decideFrom(c, S, dr.d, V::fromUnsigned(dr.r));
+    }
+
+    // The same from d and float(R) (one rounding), for sweeps that form R
+    // in wider lanes.
+    Verdict<V> decideFrom(const Counts& c, Words, Words d, Floats rf) const {
         // k > 0 and d < 0: low; k < 0 and d >= 0: high.
-        const Mask negative = V::less(dr.d, V::words(0));
+        const Mask negative = V::less(d, V::words(0));
         const Mask signDecides = kPositive_ ? negative : V::butNot(V::all(true), negative);
 
-        const Floats df = V::fromSigned(dr.d);
+        const Floats df = V::fromSigned(d);
         const Floats d2 = V::mul(df, df);
-        const Floats rf = V::fromUnsigned(dr.r);
         const Floats a = V::mul(d2, c.c);
         const Floats b = V::mul(c.kappaN2, rf);
         Verdict<V> v = formulaVerdict<V>(kPositive_, a, a, b);
@@ -192,7 +212,7 @@ public:
             const Mask offsetDecides = clearlyAbove<V>(a4, b4);
             const Mask offsetPasses = clearlyAtLeast<V>(b4, a4);
             // d >= offset * n, exact.
-            const Mask offsetHigh = V::butNot(V::all(true), V::less(dr.d, V::mul(offset_, c.n)));
+            const Mask offsetHigh = V::butNot(V::all(true), V::less(d, V::mul(offset_, c.n)));
             v.high = V::select(offsetDecides, offsetHigh, v.high);
             v.unsure = V::butNot(V::either(v.unsure, V::butNot(V::all(true), offsetPasses)),
                                  offsetDecides);
@@ -237,8 +257,13 @@ public:
 
     Verdict<V> decide(const Counts& c, Words S, Words Q, Words p) const {
         const Distances<V> dr = distancesOf<V>(c.n, S, Q, p);
+        return decideFrom(c, S, dr.d, V::fromUnsigned(dr.r));
+    }
+
+    // The same from d and float(R) (one rounding).
+    Verdict<V> decideFrom(const Counts& c, Words S, Words d, Floats rf) const {
         const Floats sf = V::fromSigned(S);
-        const Floats df = V::fromSigned(dr.d);
+        const Floats df = V::fromSigned(d);
         const Floats sk = V::mul(sf, k_);
         const Floats l = V::add(sk, df);
         const Floats bound = V::mul(V::add(V::abs(sk), V::abs(df)), V::floats(0x1p-21f));
@@ -255,7 +280,7 @@ public:
         const Floats g = V::mul(kappaS2, V::mul(df, df));
         const Floats xLow = V::add(V::mul(V::mul(lMin, lMin), c.pairs), g);
         const Floats xHigh = V::add(V::mul(V::mul(lMax, lMax), c.pairs), g);
-        const Floats y = V::mul(kappaS2, V::mul(c.nf, V::fromUnsigned(dr.r)));
+        const Floats y = V::mul(kappaS2, V::mul(c.nf, rf));
         Verdict<V> v = formulaVerdict<V>(kPositive_, xLow, xHigh, y);
         v.high = V::select(signDecides, V::all(!kPositive_), v.high);
         v.unsure = V::select(signDecides, V::all(false), V::either(v.unsure, V::butNot(V::all(true), signKnown)));
@@ -270,26 +295,19 @@ private:
     Floats kappa_;
 };
 
-// The final high mask: the verdict where sure, exact(n, S, Q, p) (scalar
-// integers, true: high) for each unsure lane among wanted (lanes whose
-// result is used; others may hold any values).
-template <class V, class Exact>
-typename V::Mask resolve(const Verdict<V>& v, typename V::Mask wanted, typename V::Words n,
-                         typename V::Words S, typename V::Words Q, typename V::Words p,
-                         const Exact& exact) {
+// The final high mask: the verdict where sure, exactLane(lane) (true: high)
+// for each unsure lane among wanted (lanes whose result is used; others may
+// hold any values).
+template <class V, class ExactLane>
+typename V::Mask resolve(const Verdict<V>& v, typename V::Mask wanted, const ExactLane& exactLane) {
     uint32_t unsure = V::bits(V::both(v.unsure, wanted));
     if (unsure == 0) {
         return v.high;
     }
-    int32_t ns[V::count], sums[V::count], squares[V::count], pixels[V::count];
-    V::store(ns, n);
-    V::store(sums, S);
-    V::store(squares, Q);
-    V::store(pixels, p);
     uint32_t high = V::bits(v.high) & ~unsure;
     for (; unsure != 0; unsure &= unsure - 1) {
         const int32_t lane = __builtin_ctz(unsure);
-        if (exact(ns[lane], sums[lane], uint32_t(squares[lane]), pixels[lane])) {
+        if (exactLane(lane)) {
             high |= 1u << lane;
         }
     }

@@ -16,7 +16,7 @@ struct ExactFactors {
     localThreshDirectFactors factors;
 };
 
-bool exactHigh(const void* context, int32_t n, int32_t S, uint32_t Q, int32_t p) {
+bool exactHigh(const void* context, int32_t n, int32_t S, uint64_t Q, int32_t p) {
     const ExactFactors& e = *static_cast<const ExactFactors*>(context);
     const localThreshDirectStats stats{n, S, Q, int64_t(n) * p - S};
     return localThresh_directHigh(e.mode, stats, e.factors);
@@ -31,11 +31,13 @@ using CertifiedSweep = void (*)(const localThreshCertifiedCall& call);
 [[maybe_unused]] int32_t runSweep(CertifiedSweep sweep, const localThreshDirectCall& call) {
     const localThreshDirectGeometry& g = call.geometry;
     assert(call.source->width == call.destination->width && call.source->height == call.destination->height);
-    assert(localThresh_certifiedCovers(call));
+    assert(localThresh_certifiedCovers(call) != localThreshCertifiedTier::none);
+    const bool wide = localThresh_certifiedCovers(call) == localThreshCertifiedTier::wide;
     const uint64_t columnBytes = localThresh_certifiedColumnCount(g.width, g.rx) * sizeof(uint32_t);
+    const uint64_t squareBytes = wide ? 2 * columnBytes : columnBytes;
     const uint64_t width = uint64_t(g.width);
-    const uint64_t plain[] = {columnBytes, columnBytes, width};
-    const uint64_t masked[] = {columnBytes, columnBytes, columnBytes, width};
+    const uint64_t plain[] = {columnBytes, squareBytes, width};
+    const uint64_t masked[] = {columnBytes, squareBytes, columnBytes, width};
     const std::span<const uint64_t> byteCounts =
         call.mask != nullptr ? std::span<const uint64_t>(masked) : std::span<const uint64_t>(plain);
 
@@ -68,7 +70,8 @@ using CertifiedSweep = void (*)(const localThreshCertifiedCall& call);
         c.lowValue = call.params->lowValue;
         c.maskedOutValue = call.params->maskedOutValue;
         c.columnSums = static_cast<uint32_t*>(scratch.blocks[0]) + left;
-        c.columnSquareSums = static_cast<uint32_t*>(scratch.blocks[1]) + left;
+        c.columnSquareSums = wide ? nullptr : static_cast<uint32_t*>(scratch.blocks[1]) + left;
+        c.wideColumnSquareSums = wide ? static_cast<uint64_t*>(scratch.blocks[1]) + left : nullptr;
         c.columnCounts = call.mask != nullptr ? static_cast<uint32_t*>(scratch.blocks[2]) + left : nullptr;
         c.zeroRow = static_cast<const uint8_t*>(scratch.blocks[byteCounts.size() - 1]);
         c.exact = exactHigh;
@@ -91,10 +94,16 @@ int32_t avx512Kernel(const localThreshDirectCall& call) {
 
 }  // namespace
 
-bool localThresh_certifiedCovers(const localThreshDirectCall& call) {
+localThreshCertifiedTier localThresh_certifiedCovers(const localThreshDirectCall& call) {
+    namespace c = localThresh_certified;
     const localThreshDirectGeometry& g = call.geometry;
     const int64_t largest = (2 * int64_t(g.rx) + 1) * (2 * int64_t(g.ry) + 1);
-    return localThresh_certified::covers(call.params->mode, call.factors.k, call.factors.minOffset, largest);
+    const uint32_t mode = call.params->mode;
+    if (c::covers(mode, call.factors.k, call.factors.minOffset, largest)) {
+        return localThreshCertifiedTier::narrow;
+    }
+    return c::coversWide(mode, call.factors.k, call.factors.minOffset, largest) ? localThreshCertifiedTier::wide
+                                                                               : localThreshCertifiedTier::none;
 }
 
 #if defined(LOCALTHRESH_HAVE_AVX2)

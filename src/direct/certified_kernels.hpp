@@ -7,9 +7,12 @@
 
 #include "direct/target_kernels.hpp"
 
-// Whether the certified decision covers the call: its mode, k and minOffset,
-// and its largest neighbourhood (certified_decision.hpp states the range).
-bool localThresh_certifiedCovers(const localThreshDirectCall& call);
+// Whether and how the certified decision covers the call: its mode, k and
+// minOffset, and its largest neighbourhood (certified_decision.hpp states
+// the ranges). wide: only with 64-bit square sums, which the AVX-512 sweep
+// alone keeps.
+enum class localThreshCertifiedTier { none, narrow, wide };
+localThreshCertifiedTier localThresh_certifiedCovers(const localThreshDirectCall& call);
 
 #if defined(LOCALTHRESH_HAVE_AVX2)
 extern const localThreshDirectKernels localThresh_avx2CertifiedKernels;

@@ -85,6 +85,9 @@ struct Avx2FloatLanes {
     static Words laneIndex() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     static Words shiftRight(Words v, int32_t bits) { return _mm256_srli_epi32(v, bits); }
     static Words bitAnd(Words a, Words b) { return _mm256_and_si256(a, b); }
+
+    // No wide square sums: calls beyond the 32-bit range go to the exact kernels.
+    static constexpr bool hasWide = false;
 };
 
 }  // inline namespace LOCALTHRESH_KERNEL_TAG

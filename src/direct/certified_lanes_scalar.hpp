@@ -67,6 +67,9 @@ struct ScalarFloatLanes {
     static Words laneIndex() { return 0; }
     static Words shiftRight(Words v, int32_t bits) { return int32_t(uint32_t(v) >> bits); }
     static Words bitAnd(Words a, Words b) { return a & b; }
+
+    // No wide square sums: calls beyond the 32-bit range go to the exact kernels.
+    static constexpr bool hasWide = false;
 };
 
 }  // inline namespace LOCALTHRESH_KERNEL_TAG

@@ -22,7 +22,18 @@
 namespace localThresh_certified {
 inline namespace LOCALTHRESH_KERNEL_TAG {
 
-template <class V, class Decision, bool Masked>
+// The lanes of a running square sum: words modulo 2^32, or (Wide) 64-bit
+// lanes, two registers per V::count pixels.
+template <class V, bool Wide>
+struct SquareCarry {
+    typename V::Words words;
+};
+template <class V>
+struct SquareCarry<V, true> {
+    typename V::Wide wide;
+};
+
+template <class V, class Decision, bool Masked, bool Wide>
 class CertifiedSweep {
 public:
     using Words = typename V::Words;
@@ -77,8 +88,16 @@ private:
             }
             const Words difference = V::sub(a, b);
             V::storeColumns(c_.columnSums + x, V::add(V::loadColumns(c_.columnSums + x), difference));
-            V::storeColumns(c_.columnSquareSums + x,
-                            V::add(V::loadColumns(c_.columnSquareSums + x), V::mul(difference, V::add(a, b))));
+            const Words squareDifference = V::mul(difference, V::add(a, b));  // exact: |.| <= 65025
+            if constexpr (Wide) {
+                uint64_t* squares = c_.wideColumnSquareSums + x;
+                V::storeWide(squares, V::wideAdd(V::loadWide(squares), V::lowHalf(squareDifference)));
+                V::storeWide(squares + V::count / 2,
+                             V::wideAdd(V::loadWide(squares + V::count / 2), V::highHalf(squareDifference)));
+            } else {
+                V::storeColumns(c_.columnSquareSums + x,
+                                V::add(V::loadColumns(c_.columnSquareSums + x), squareDifference));
+            }
         }
         for (; x < c_.width; ++x) {
             uint32_t a = in[x];
@@ -89,14 +108,18 @@ private:
                 c_.columnCounts[x] += (uint32_t(inMask[x]) >> 7) - (uint32_t(outMask[x]) >> 7);
             }
             c_.columnSums[x] += a - b;
-            c_.columnSquareSums[x] += a * a - b * b;
+            if constexpr (Wide) {
+                c_.wideColumnSquareSums[x] += uint64_t(a * a) - uint64_t(b * b);
+            } else {
+                c_.columnSquareSums[x] += a * a - b * b;
+            }
         }
     }
 
     // The running state of one row's decisions.
     struct Row {
         Words sumCarry;
-        Words squareCarry;
+        SquareCarry<V, Wide> squareCarry;
         Words countCarry;
         const uint8_t* centre;
         const uint8_t* centreMask;
@@ -106,15 +129,22 @@ private:
     void decideRow(int32_t y, int32_t rows) {
         const int32_t rx = c_.rx;
         // The window before pixel 0 spans columns -rx - 1 .. rx - 1.
-        uint32_t sum0 = 0, square0 = 0, count0 = 0;
+        uint32_t sum0 = 0, count0 = 0;
+        uint64_t square0 = 0;
         for (int32_t x = 0; x < rx; ++x) {
             sum0 += c_.columnSums[x];
-            square0 += c_.columnSquareSums[x];
+            square0 += Wide ? c_.wideColumnSquareSums[x] : c_.columnSquareSums[x];
             if constexpr (Masked) {
                 count0 += c_.columnCounts[x];
             }
         }
-        Row row{V::words(int32_t(sum0)), V::words(int32_t(square0)), V::words(int32_t(count0)),
+        SquareCarry<V, Wide> squareCarry;
+        if constexpr (Wide) {
+            squareCarry.wide = V::wideFill(square0);
+        } else {
+            squareCarry.words = V::words(int32_t(uint32_t(square0)));
+        }
+        Row row{V::words(int32_t(sum0)), squareCarry, V::words(int32_t(count0)),
                 sourceRow(y), Masked ? maskRow(y) : nullptr,
                 c_.destination + std::ptrdiff_t(y) * c_.destinationStride};
         const Words rowsLanes = V::words(rows);
@@ -170,9 +200,6 @@ private:
         const int32_t leave = x - c_.rx - 1;
         const Words S = V::runningSum(
             V::sub(V::loadColumns(c_.columnSums + enter), V::loadColumns(c_.columnSums + leave)), &row.sumCarry);
-        const Words Q = V::runningSum(V::sub(V::loadColumns(c_.columnSquareSums + enter),
-                                             V::loadColumns(c_.columnSquareSums + leave)),
-                                      &row.squareCarry);
         Mask decided = wanted;
         Mask included = V::all(true);
         Mask alone = V::all(false);
@@ -187,10 +214,9 @@ private:
             decided = V::butNot(V::both(wanted, included), alone);
         }
         const Words p = V::loadBytes(at.centre);
-        const Mask high = resolve<V>(decision_.decide(counts, S, Q, p), decided, counts.n, S, Q, p,
-                                     [this](int32_t ln, int32_t ls, uint32_t lq, int32_t lp) {
-                                         return c_.exact(c_.exactFactors, ln, ls, lq, lp);
-                                     });
+        const Mask high = resolve<V>(decide(row, enter, leave, counts, S, p), decided, [&](int32_t lane) {
+            return exactLane(counts.n, S, p, lane);
+        });
         Words bytes = V::select(high, high_, low_);
         if constexpr (Masked) {
             bytes = V::select(alone, low_, bytes);
@@ -199,11 +225,51 @@ private:
         V::storeBytes(at.out, bytes);
     }
 
+    // The certified verdict of the group: the running square sum of its
+    // windows, R = Q + p (d - S) in the lanes' width, the decision.
+    Verdict<V> decide(Row& row, int32_t enter, int32_t leave, const Counts& counts, Words S, Words p) const {
+        const Words d = V::sub(V::mul(counts.n, p), S);
+        if constexpr (Wide) {
+            constexpr int32_t half = V::count / 2;
+            const uint64_t* squares = c_.wideColumnSquareSums;
+            const auto qLow = V::wideRunningSum(
+                V::wideSub(V::loadWide(squares + enter), V::loadWide(squares + leave)), &row.squareCarry.wide);
+            const auto qHigh = V::wideRunningSum(
+                V::wideSub(V::loadWide(squares + enter + half), V::loadWide(squares + leave + half)),
+                &row.squareCarry.wide);
+            const Words t = V::sub(d, S);  // |d - S| <= 2 * 255 n < 2^31
+            const auto rLow = V::wideAdd(qLow, V::mulWide(V::lowHalf(p), V::lowHalf(t)));
+            const auto rHigh = V::wideAdd(qHigh, V::mulWide(V::highHalf(p), V::highHalf(t)));
+            V::storeWide(lastQ_, qLow);
+            V::storeWide(lastQ_ + half, qHigh);
+            return decision_.decideFrom(counts, S, d, V::fromWide(rLow, rHigh));
+        } else {
+            const Words Q = V::runningSum(V::sub(V::loadColumns(c_.columnSquareSums + enter),
+                                                 V::loadColumns(c_.columnSquareSums + leave)),
+                                          &row.squareCarry.words);
+            V::store(reinterpret_cast<int32_t*>(lastQ32_), Q);
+            return decision_.decide(counts, S, Q, p);
+        }
+    }
+
+    // The exact decision of one lane of the last group decided.
+    bool exactLane(Words n, Words S, Words p, int32_t lane) const {
+        int32_t ns[V::count], sums[V::count], pixels[V::count];
+        V::store(ns, n);
+        V::store(sums, S);
+        V::store(pixels, p);
+        const uint64_t q = Wide ? lastQ_[lane] : lastQ32_[lane];
+        return c_.exact(c_.exactFactors, ns[lane], sums[lane], q, pixels[lane]);
+    }
+
     const localThreshCertifiedCall& c_;
     const Decision decision_;
     const Words high_;
     const Words low_;
     const Words maskedOut_;
+    // The square sums of the last group's lanes, for its unsure lanes.
+    mutable uint64_t lastQ_[V::count] = {};
+    mutable uint32_t lastQ32_[V::count] = {};
 };
 
 // The sweep of the call's mode, mask and offset test.
@@ -211,10 +277,20 @@ template <class V>
 void certifiedSweep(const localThreshCertifiedCall& call) {
     auto run = [&](const auto& decision) {
         using D = std::decay_t<decltype(decision)>;
+        if constexpr (V::hasWide) {
+            if (call.wideColumnSquareSums != nullptr) {
+                if (call.mask != nullptr) {
+                    CertifiedSweep<V, D, true, true>(call, decision).run();
+                } else {
+                    CertifiedSweep<V, D, false, true>(call, decision).run();
+                }
+                return;
+            }
+        }
         if (call.mask != nullptr) {
-            CertifiedSweep<V, D, true>(call, decision).run();
+            CertifiedSweep<V, D, true, false>(call, decision).run();
         } else {
-            CertifiedSweep<V, D, false>(call, decision).run();
+            CertifiedSweep<V, D, false, false>(call, decision).run();
         }
     };
     if (call.mode == 1) {

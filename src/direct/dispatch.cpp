@@ -51,10 +51,19 @@ constexpr localThreshFamily<localThreshDirectKernels> certifiedSauvola = {
     certifiedAvx512,
 };
 
+// Neighbourhoods beyond the 32-bit square sums: the AVX-512 sweep with
+// 64-bit ones, the exact kernels elsewhere (the same table as Sauvola's).
+constexpr const localThreshFamily<localThreshDirectKernels>& certifiedWide = certifiedSauvola;
+
 const localThreshDirectKernels& kernelsFor(const localThreshDirectCall& call) {
-    if (localThresh_certifiedCovers(call)) {
-        return localThresh_dispatch(call.params->mode == xip_localThreshModeSauvola ? certifiedSauvola
-                                                                                   : certifiedNiblack);
+    switch (localThresh_certifiedCovers(call)) {
+        case localThreshCertifiedTier::narrow:
+            return localThresh_dispatch(call.params->mode == xip_localThreshModeSauvola ? certifiedSauvola
+                                                                                       : certifiedNiblack);
+        case localThreshCertifiedTier::wide:
+            return localThresh_dispatch(certifiedWide, localThresh_vectorDirectFits(call.geometry));
+        case localThreshCertifiedTier::none:
+            break;
     }
     return localThresh_dispatch(family, localThresh_vectorDirectFits(call.geometry));
 }

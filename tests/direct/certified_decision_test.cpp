@@ -53,28 +53,29 @@ Stats statsOf(const std::vector<Level>& levels, int32_t p) {
     for (const Level& l : levels) {
         s.n += l.count;
         s.sum += l.value * l.count;
-        s.squareSum += uint32_t(l.value * l.value) * uint32_t(l.count);
+        s.squareSum += uint64_t(l.value * l.value) * uint64_t(l.count);
     }
     return s;
 }
 
 std::string describe(const Call& c, const Stats& s) {
     char text[200];
-    std::snprintf(text, sizeof text, "mode %u k %.17g minOffset %d: n %d S %d Q %u p %d", c.mode, c.k,
-                  c.minOffset, s.n, s.sum, s.squareSum, s.pixel);
+    std::snprintf(text, sizeof text, "mode %u k %.17g minOffset %d: n %d S %d Q %llu p %d", c.mode, c.k,
+                  c.minOffset, s.n, s.sum, (unsigned long long)s.squareSum, s.pixel);
     return text;
 }
 
 // Runs the pixels on every lane target: each certain verdict must be the
-// exact one, and every target must give the same verdicts. Returns the
-// number of unsure pixels.
-std::size_t expectCertainVerdictsExact(const Call& call, const std::vector<Stats>& pixels) {
+// exact one, and every target must give the same verdicts. wide: the
+// decision handed d and float(R), as the sweep with 64-bit square sums
+// hands them. Returns the number of unsure pixels.
+std::size_t expectCertainVerdictsExact(const Call& call, const std::vector<Stats>& pixels, bool wide = false) {
     EXPECT_TRUE(localThresh_certified::covers(call.mode, call.k, call.minOffset, 1));
     std::vector<Verdict> first;
     std::size_t unsure = 0;
     for (const lt_certified::LaneTarget& target : lt_certified::laneTargets()) {
         std::vector<Verdict> verdicts(pixels.size());
-        target.run(call, pixels.data(), pixels.size(), verdicts.data());
+        (wide ? target.runWide : target.run)(call, pixels.data(), pixels.size(), verdicts.data());
         int32_t wrong = 0;
         for (std::size_t i = 0; i < pixels.size(); ++i) {
             if (verdicts[i] == Verdict::unsure) {
@@ -190,6 +191,54 @@ TEST(CertifiedDecision, CoversOnlyItsProvenRange) {
         EXPECT_FALSE(c::covers(1, k, 10, 9)) << k;
     }
     EXPECT_FALSE(c::covers(2, 0.2, 10, 9));
+    EXPECT_TRUE(c::coversWide(0, 0.2, 10, 372181));
+    EXPECT_FALSE(c::coversWide(0, 0.2, 10, 372182));
+    EXPECT_FALSE(c::coversWide(0, 0.0, 10, 9));
+}
+
+// Beyond the 32-bit square sums, up to the largest neighbourhood the wide
+// form covers: random neighbourhoods, every pixel value's boundary met by
+// solving k for it, binary content at the bound.
+TEST(CertifiedDecision, CertainVerdictsAreExactBeyondThe32BitSquareSums) {
+    Rng rng(71);
+    const int32_t largest = int32_t(localThresh_certified::largestWideNeighbourhood);
+    std::size_t unsure = 0, total = 0;
+    for (int32_t round = 0; round < 400; ++round) {
+        const int32_t n = round < 20 ? largest - round : uniformInt(rng, 66052, largest);
+        std::vector<Stats> pixels;
+        if (round < 20) {
+            const int32_t white = uniformInt(rng, 1, n - 1);
+            pixels.push_back(statsOf({{255, white}, {0, n - white}}, 255));
+            pixels.push_back(statsOf({{255, white}, {0, n - white}}, 0));
+        }
+        for (int32_t i = 0; i < 30; ++i) {
+            pixels.push_back(anyNeighbourhood(n, rng));
+        }
+        std::vector<Call> calls{callOf(0, 0.2, 10), callOf(0, -0.2, 0), callOf(1, 0.5, 0), callOf(1, -0.3, 0)};
+        const Stats& s = pixels.back();
+        const long double ln = s.n, S = s.sum, Q = (long double)s.squareSum;
+        const long double d = ln * s.pixel - S, V = ln * Q - S * S;
+        if (V > 0 && d != 0 && S != 0) {
+            const long double kNiblack = std::copysign(std::sqrt(d * d * (ln - 1) / (V * ln)), d);
+            const long double sd = std::sqrt(V / (ln * (ln - 1)));
+            const long double kSauvola = -d / (S * (1 - sd / 128));
+            for (int32_t step = -30; step <= 30; step += 3) {
+                const long double factor = 1 + step * 0x1p-25L;
+                calls.push_back(callOf(0, double(kNiblack * factor), 0));
+                calls.push_back(callOf(1, double(kSauvola * factor), 0));
+            }
+        }
+        for (const Call& call : calls) {
+            if (localThresh_certified::coversWide(call.mode, call.k, call.minOffset, n)) {
+                unsure += expectCertainVerdictsExact(call, pixels, true);
+                total += pixels.size();
+            }
+        }
+        if (testing::Test::HasFailure()) {
+            return;
+        }
+    }
+    std::printf("beyond 32-bit square sums: %zu of %zu unsure\n", unsure, total);
 }
 
 // Random neighbourhoods of every size the decision covers, every pixel value.

@@ -8,4 +8,8 @@ void runAvx2(const Call& call, const Stats* pixels, std::size_t count, Verdict* 
     runLanes<localThresh_certified::Avx2FloatLanes>(call, pixels, count, out);
 }
 
+void runAvx2Wide(const Call& call, const Stats* pixels, std::size_t count, Verdict* out) {
+    runLanes<localThresh_certified::Avx2FloatLanes, true>(call, pixels, count, out);
+}
+
 }  // namespace lt_certified

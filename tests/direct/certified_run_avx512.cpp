@@ -8,4 +8,8 @@ void runAvx512(const Call& call, const Stats* pixels, std::size_t count, Verdict
     runLanes<localThresh_certified::Avx512FloatLanes>(call, pixels, count, out);
 }
 
+void runAvx512Wide(const Call& call, const Stats* pixels, std::size_t count, Verdict* out) {
+    runLanes<localThresh_certified::Avx512FloatLanes, true>(call, pixels, count, out);
+}
+
 }  // namespace lt_certified

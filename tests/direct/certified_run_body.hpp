@@ -2,24 +2,40 @@
 // V::count pixels, the last group padded with copies of its first pixel.
 #pragma once
 
+#include <cstring>
+
 #include "certified_runs.hpp"
 #include "direct/certified_decision.hpp"
 
 namespace lt_certified {
 
-template <class V, class Decision>
+template <class V>
+using Verdict_ = localThresh_certified::Verdict<V>;
+
+template <class V, bool Wide, class Decision>
 void runWith(const Decision& decision, const Stats* pixels, std::size_t count, Verdict* out) {
     for (std::size_t i = 0; i < count; i += V::count) {
-        int32_t n[V::count], s[V::count], q[V::count], p[V::count];
+        int32_t n[V::count], s[V::count], q[V::count], p[V::count], d[V::count];
+        float r[V::count];
         for (int32_t lane = 0; lane < V::count; ++lane) {
             const std::size_t at = i + std::size_t(lane);
             const Stats& st = pixels[at < count ? at : i];
             n[lane] = st.n;
             s[lane] = st.sum;
-            q[lane] = int32_t(st.squareSum);
+            q[lane] = int32_t(uint32_t(st.squareSum));
             p[lane] = st.pixel;
+            d[lane] = st.n * st.pixel - st.sum;
+            // R = Q - 2 p S + n p^2, exact, rounded once to float.
+            r[lane] = float(st.squareSum + uint64_t(int64_t(st.pixel) * (int64_t(d[lane]) - st.sum)));
         }
-        const auto v = decision.decide(V::load(n), V::load(s), V::load(q), V::load(p));
+        Verdict_<V> v;
+        if constexpr (Wide) {
+            typename V::Floats rf;
+            std::memcpy(&rf, r, sizeof rf);
+            v = decision.decideFrom(decision.counts(V::load(n)), V::load(s), V::load(d), rf);
+        } else {
+            v = decision.decide(V::load(n), V::load(s), V::load(q), V::load(p));
+        }
         const uint32_t high = V::bits(v.high), unsure = V::bits(v.unsure);
         for (int32_t lane = 0; lane < V::count && i + std::size_t(lane) < count; ++lane) {
             out[i + std::size_t(lane)] = (unsure >> lane) & 1u ? Verdict::unsure
@@ -29,16 +45,16 @@ void runWith(const Decision& decision, const Stats* pixels, std::size_t count, V
     }
 }
 
-template <class V>
+template <class V, bool Wide = false>
 void runLanes(const Call& call, const Stats* pixels, std::size_t count, Verdict* out) {
     namespace c = localThresh_certified;
     if (call.mode == 1) {
-        return runWith<V>(c::Sauvola<V>(call.k, call.kk), pixels, count, out);
+        return runWith<V, Wide>(c::Sauvola<V>(call.k, call.kk), pixels, count, out);
     }
     if (call.minOffset > 0) {
-        return runWith<V>(c::Niblack<V, true>(call.k, call.kk, call.minOffset), pixels, count, out);
+        return runWith<V, Wide>(c::Niblack<V, true>(call.k, call.kk, call.minOffset), pixels, count, out);
     }
-    return runWith<V>(c::Niblack<V, false>(call.k, call.kk, call.minOffset), pixels, count, out);
+    return runWith<V, Wide>(c::Niblack<V, false>(call.k, call.kk, call.minOffset), pixels, count, out);
 }
 
 }  // namespace lt_certified

@@ -7,17 +7,21 @@ void runScalar(const Call& call, const Stats* pixels, std::size_t count, Verdict
     runLanes<localThresh_certified::ScalarFloatLanes>(call, pixels, count, out);
 }
 
+void runScalarWide(const Call& call, const Stats* pixels, std::size_t count, Verdict* out) {
+    runLanes<localThresh_certified::ScalarFloatLanes, true>(call, pixels, count, out);
+}
+
 std::vector<LaneTarget> laneTargets() {
-    std::vector<LaneTarget> targets{{"scalar", runScalar}};
+    std::vector<LaneTarget> targets{{"scalar", runScalar, runScalarWide}};
 #if defined(LOCALTHRESH_TEST_AVX2)
     if (__builtin_cpu_supports("avx2")) {
-        targets.push_back({"avx2", runAvx2});
+        targets.push_back({"avx2", runAvx2, runAvx2Wide});
     }
 #endif
 #if defined(LOCALTHRESH_TEST_AVX512)
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl")) {
-        targets.push_back({"avx512", runAvx512});
+        targets.push_back({"avx512", runAvx512, runAvx512Wide});
     }
 #endif
     return targets;

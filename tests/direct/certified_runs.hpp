@@ -16,7 +16,7 @@ namespace lt_certified {
 struct Stats {
     int32_t n;
     int32_t sum;
-    uint32_t squareSum;
+    uint64_t squareSum;
     int32_t pixel;
 };
 
@@ -37,18 +37,23 @@ using Runner = void (*)(const Call& call, const Stats* pixels, std::size_t count
 
 struct LaneTarget {
     std::string name;
-    Runner run;
+    Runner run;      // the decision forming d and R in 32-bit lanes
+    Runner runWide;  // the decision handed d and float(R), as a sweep with
+                     // 64-bit square sums forms them
 };
 
 // The lane targets this build holds and this CPU runs, the scalar one first.
 std::vector<LaneTarget> laneTargets();
 
 void runScalar(const Call& call, const Stats* pixels, std::size_t count, Verdict* out);
+void runScalarWide(const Call& call, const Stats* pixels, std::size_t count, Verdict* out);
 #if defined(LOCALTHRESH_TEST_AVX2)
 void runAvx2(const Call& call, const Stats* pixels, std::size_t count, Verdict* out);
+void runAvx2Wide(const Call& call, const Stats* pixels, std::size_t count, Verdict* out);
 #endif
 #if defined(LOCALTHRESH_TEST_AVX512)
 void runAvx512(const Call& call, const Stats* pixels, std::size_t count, Verdict* out);
+void runAvx512Wide(const Call& call, const Stats* pixels, std::size_t count, Verdict* out);
 #endif
 
 }  // namespace lt_certified

@@ -45,7 +45,7 @@ lt_test::Target expectedTarget(lt_test::Target forced, const localThreshParams& 
     const int64_t n = int64_t(effective(p.windowSize.width, width)) *
                       effective(p.windowSize.height, height);
     // The certified kernels have an AVX-512 build; the exact ones do not.
-    if (forced == lt_test::Target::avx512 && localThresh_certified::covers(p.mode, p.k, p.minOffset, n)) {
+    if (forced == lt_test::Target::avx512 && localThresh_certified::coversWide(p.mode, p.k, p.minOffset, n)) {
         return forced;
     }
     return n <= largestVectorNeighbourhood ? lt_test::Target::avx2 : lt_test::Target::scalar;

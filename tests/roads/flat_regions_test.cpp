@@ -99,7 +99,7 @@ std::vector<uint8_t> direct(const Plane<uint8_t>& source, const Plane<uint8_t>* 
 // AVX-512 where the certified decision does not cover the call, it runs
 // AVX2.
 lt_test::Target directRoadTarget(lt_test::Target forced, const localThreshParams& p, int64_t largest) {
-    const bool certified = localThresh_certified::covers(p.mode, p.k, p.minOffset, largest);
+    const bool certified = localThresh_certified::coversWide(p.mode, p.k, p.minOffset, largest);
     return forced == lt_test::Target::avx512 && !certified ? lt_test::Target::avx2 : forced;
 }
 
