@@ -33,7 +33,7 @@
 // exact decision's |kk| (a double); kappa32 = float(kappa).
 //
 // 1. Every float operation here acts on values in the normal range or on
-//    exact zeros: with the range above, every side below is < 2^117 (< 2^128
+//    exact zeros: with the ranges above, every side below is < 2^125 (< 2^128
 //    with the margin), every non-zero product >= 2^-46 * 1, and a non-zero
 //    Sauvola Lmin >= 2^-61 (it is a difference of floats >= 2^-38), so
 //    Lmin^2 >= 2^-122. Hence each operation returns exact * (1 + t) with
@@ -76,7 +76,7 @@
 //    comparisons; x lies between Lmin^2 P and Lmax^2 P, which step 2 counts
 //    with the rounding of the subtraction and addition.
 // 6. Sign tests on d and the offset's d >= +-mo n are exact in 32-bit lanes
-//    (|mo n| <= 255 * 66051 < 2^31).
+//    (|mo n| <= 255 * 372181 < 2^31).
 #pragma once
 
 #include <cmath>
