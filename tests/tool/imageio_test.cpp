@@ -255,3 +255,54 @@ TEST(Decoding, ThePixelLimitIsTestedOnTheHeaderBeforeDecoding) {
     limits.maxPixels = 15;
     EXPECT_NE(errorOf(folder.path("small.png"), limits).find("above the pixel limit of 15"), std::string::npos);
 }
+
+// PNG rows into a worker's storage of another page: 8-bit grey read in
+// place, colour and interlaced through the conversions, each as fresh.
+TEST(PageStorage, PngPagesIntoReusedStorageAreAsFresh) {
+    ScratchFolder folder;
+    std::vector<uint8_t> storage(5000, 7);
+    lt_io::DecodeLimits limits;
+    limits.reuse = &storage;
+    std::mt19937 random(8);
+    for (const int w : {61, 9, 61, 100}) {
+        const GreyImage grey = randomPage(w, 13, unsigned(w), false);
+        lt_io::writeImageFile(folder.path("g.png"), {grey}, false);
+        std::vector<uint8_t> rgb(std::size_t(w) * 13 * 3);
+        for (uint8_t& v : rgb) v = uint8_t(random());
+        lt_tool_test::writePng8(folder.path("c.png"), w, 13, 3, rgb);
+        for (const char* name : {"g.png", "c.png"}) {
+            SCOPED_TRACE(std::string(name) + " width " + std::to_string(w));
+            const std::vector<uint8_t> fresh = read(folder.path(name)).at(0).pixels;
+            std::vector<GreyImage> pages;
+            lt_io::readImageFile(folder.path(name), limits, [&](GreyImage&& page, int) { pages.push_back(std::move(page)); });
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_EQ(pages[0].pixels, fresh);
+            if (std::string(name) == "g.png") {
+                EXPECT_EQ(fresh, grey.pixels);
+            }
+            EXPECT_TRUE(storage.empty()) << "the storage was not taken";
+            storage = std::move(pages[0].pixels);
+        }
+    }
+}
+
+// A multi-page TIFF whose sink hands each page's storage back before the
+// next page is decoded, as a worker does: every page as fresh.
+TEST(PageStorage, TiffPagesThroughOneStorageAreAsFresh) {
+    ScratchFolder folder;
+    const std::vector<GreyImage> pages = {randomPage(50, 20, 1, false), randomPage(9, 7, 2, false),
+                                          randomPage(64, 33, 3, false)};
+    lt_io::writeImageFile(folder.path("p.tif"), pages, false);
+    std::vector<uint8_t> storage(3000, 1);
+    lt_io::DecodeLimits limits;
+    limits.reuse = &storage;
+    std::size_t seen = 0;
+    lt_io::readImageFile(folder.path("p.tif"), limits, [&](GreyImage&& page, int number) {
+        ASSERT_LE(std::size_t(number), pages.size());
+        EXPECT_EQ(page.pixels, pages[std::size_t(number - 1)].pixels) << "page " << number;
+        EXPECT_TRUE(storage.empty());
+        storage = std::move(page.pixels);
+        ++seen;
+    });
+    EXPECT_EQ(seen, pages.size());
+}

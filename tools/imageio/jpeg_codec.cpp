@@ -123,7 +123,7 @@ void decodeJpeg(std::FILE* in, uint64_t size, const DecodeLimits& limits, const 
     }
     const std::size_t width = info.output_width;
     std::vector<uint8_t> row(width * (grey ? 1 : 3));
-    GreyImage page{int32_t(info.output_width), int32_t(info.output_height), {}};
+    GreyImage page{int32_t(info.output_width), int32_t(info.output_height), pagePixels(0, limits)};
     // Reserved address space is not memory until rows are written into it.
     page.pixels.reserve(width * info.output_height);
     while (info.output_scanline < info.output_height) {

@@ -142,10 +142,18 @@ void decodePng(std::FILE* in, uint64_t size, const DecodeLimits& limits, const P
     admitPage(layout.width, layout.height, limits);
     const std::size_t rowBytes = std::size_t(layout.width) * std::size_t(layout.channels) *
                                  std::size_t(layout.bitDepth / 8);
-    GreyImage page{int32_t(layout.width), int32_t(layout.height), {}};
+    GreyImage page{int32_t(layout.width), int32_t(layout.height), pagePixels(0, limits)};
     // Reserved address space is not memory until rows are written into it.
     page.pixels.reserve(std::size_t(layout.width) * layout.height);
-    if (!layout.interlaced) {
+    if (!layout.interlaced && layout.channels == 1 && layout.bitDepth == 8) {
+        // 8-bit grey rows are the page's rows: libpng writes them in place.
+        for (png_uint_32 y = 0; y < layout.height; ++y) {
+            page.pixels.resize(page.pixels.size() + layout.width);
+            if (!readRow(guard.png, page.pixels.data() + std::size_t(y) * layout.width)) {
+                throw ImageError(context.message);
+            }
+        }
+    } else if (!layout.interlaced) {
         std::vector<uint8_t> row(rowBytes);
         std::vector<uint8_t> grey(layout.width);
         for (png_uint_32 y = 0; y < layout.height; ++y) {

@@ -161,8 +161,10 @@ uint8_t compositeAlpha(uint8_t grey, uint8_t alpha, uint16_t kind) {
     return kind == EXTRASAMPLE_UNASSALPHA ? onWhite(grey, alpha) : grey;
 }
 
-GreyImage readDirectly(TIFF* tiff, const PageLayout& l, const TiffMessages& messages, int pageNumber) {
-    GreyImage page{int32_t(l.width), int32_t(l.height), {}};
+// Rows are appended to storage (emptied; an earlier page's, to be reused).
+GreyImage readDirectly(TIFF* tiff, const PageLayout& l, const TiffMessages& messages, int pageNumber,
+                       std::vector<uint8_t> storage) {
+    GreyImage page{int32_t(l.width), int32_t(l.height), std::move(storage)};
     // Reserved address space is not memory until rows are written into it.
     page.pixels.reserve(std::size_t(l.width) * l.height);
     std::vector<uint8_t> line(std::size_t(TIFFScanlineSize64(tiff)));
@@ -258,7 +260,7 @@ void decodeTiff(std::FILE* in, uint64_t size, const DecodeLimits& limits, const 
         checkDimensions(layout.width, layout.height, limits, pageNumber);
         checkBufferSizes(tiff.get(), layout, pageNumber);
         admitPage(layout.width, layout.height, limits, pageNumber);
-        GreyImage page = readsDirectly(layout) ? readDirectly(tiff.get(), layout, messages, pageNumber)
+        GreyImage page = readsDirectly(layout) ? readDirectly(tiff.get(), layout, messages, pageNumber, pagePixels(0, limits))
                                                : readThroughRgba(tiff.get(), layout, messages, pageNumber);
         if (!messages.firstError.empty()) {
             fail(messages, pageNumber, "");
