@@ -19,11 +19,14 @@
 #include <cassert>
 #include <cstdint>
 
-#include "formulas/one_lane.hpp"
 #include "frame/kernel_target.hpp"
+#include "frame/lanes_scalar.hpp"
 
 namespace localThresh_formulas {
 inline namespace LOCALTHRESH_KERNEL_TAG {
+
+// The scalar kernels decide over the frame's one-lane form.
+using localThresh_lanes::OneLane;
 
 template <class L>
 struct WindowMoments {

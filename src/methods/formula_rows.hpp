@@ -15,8 +15,8 @@
 #include "formulas/formula_phansalkar.hpp"
 #include "formulas/formula_sauvola_range.hpp"
 #include "formulas/formula_wolf.hpp"
-#include "formulas/one_lane.hpp"
 #include "frame/kernel_target.hpp"
+#include "frame/lanes_scalar.hpp"
 #include "localthresh.h"
 
 // One row's pixels: for pixel x, the doubles of its neighbourhood's exact

@@ -18,7 +18,7 @@ namespace localThresh_methods {
 
 namespace {
 
-using localThresh_formulas::OneLane;
+using localThresh_lanes::OneLane;
 using localThresh_formulas::momentsOf;
 
 // Scalar: the destination bytes of the formula's decision, pixel by pixel.

@@ -15,8 +15,9 @@ inline namespace LOCALTHRESH_KERNEL_TAG {
 // Decides every pixel of args with the formula; masked work when the entry
 // gave a mask and a count view (both or neither, threshold_args.hpp).
 // Returns 0.
-template <class Stretches, class Formula>
-int32_t localThresh_runFormula(const Formula& formula, const localThreshArgs* args) {
+template <class Stretches, template <class> class Formula>
+int32_t localThresh_runFormula(const Formula<localThresh_lanes::OneLane>& formula,
+                               const localThreshArgs* args) {
     const localThreshParams& p = *args->params;
     if (args->count != nullptr && args->mask != nullptr) {
         const localThreshDecision<Formula, true> d{formula, p.highValue, p.lowValue,
@@ -33,12 +34,14 @@ int32_t localThresh_runFormula(const Formula& formula, const localThreshArgs* ar
 template <class Stretches>
 int32_t localThresh_niblackWith(const localThreshArgs* args) {
     const localThreshParams& p = *args->params;
-    return localThresh_runFormula<Stretches>(localThreshNiblack{p.k, double(p.minOffset)}, args);
+    return localThresh_runFormula<Stretches>(
+        localThreshNiblack<localThresh_lanes::OneLane>::make(p.k, double(p.minOffset)), args);
 }
 
 template <class Stretches>
 int32_t localThresh_sauvolaWith(const localThreshArgs* args) {
-    return localThresh_runFormula<Stretches>(localThreshSauvola{args->params->k}, args);
+    return localThresh_runFormula<Stretches>(
+        localThreshSauvola<localThresh_lanes::OneLane>::make(args->params->k), args);
 }
 
 }  // inline namespace LOCALTHRESH_KERNEL_TAG

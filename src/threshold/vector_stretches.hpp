@@ -2,9 +2,9 @@
 // (traversal.hpp). V is a lanes type (frame/lanes_avx2.hpp, lanes_avx512.hpp);
 // this one body serves every vector target.
 //
-// Same bytes as ScalarStretches: each lane performs the IEEE operations of
-// decision.hpp in the same order, with the same operands, and the
-// comparisons keep its NaN behaviour (ordered >=, false for NaN). The 32-bit
+// Same bytes as ScalarStretches: each lane runs the formulas of decision.hpp
+// (written once over the lanes) with the same operands, and the
+// comparisons keep the scalar NaN behaviour (ordered >=, false for NaN). The 32-bit
 // sums are modular in both, and their conversions to double exact in both.
 // The edge stretches take the per-row constant corners as broadcasts, so
 // their chains are the scalar ones term for term. Lanes whose result the
@@ -21,55 +21,6 @@
 
 namespace localThresh_traversal {
 inline namespace LOCALTHRESH_KERNEL_TAG {
-
-template <class V, class Formula>
-struct VectorFormula;
-
-// localThreshNiblack::threshold, lane by lane.
-template <class V>
-struct VectorFormula<V, localThreshNiblack> {
-    typename V::Doubles k, minOffset, raised, negMinOffset;
-
-    explicit VectorFormula(const localThreshNiblack& f)
-        : k(V::doubles(f.k)), minOffset(V::doubles(f.minOffset)), raised(V::doubles(f.raised())),
-          negMinOffset(V::doubles(-f.minOffset)) {}
-
-    typename V::Doubles threshold(typename V::Doubles S, typename V::Doubles Q,
-                                  typename V::Doubles n) const {
-        const typename V::Doubles mean = V::div(S, n);
-        const typename V::Doubles product = V::mul(S, mean);
-        const typename V::Doubles var =
-            V::div(V::sub(Q, product), V::sub(n, V::doubles(1.0)));
-        const typename V::Doubles off = V::mul(V::sqrt(var), k);
-        // !(|off| >= minOffset) replaces off; NaN fails both tests.
-        const typename V::Doubles replacement =
-            V::select(V::greaterEqual(off, V::doubles(0.0)), raised, negMinOffset);
-        const typename V::Doubles kept =
-            V::select(V::greaterEqual(V::abs(off), minOffset), off, replacement);
-        return V::add(kept, mean);
-    }
-};
-
-// localThreshSauvola::threshold, lane by lane.
-template <class V>
-struct VectorFormula<V, localThreshSauvola> {
-    typename V::Doubles k;
-
-    explicit VectorFormula(const localThreshSauvola& f) : k(V::doubles(f.k)) {}
-
-    typename V::Doubles threshold(typename V::Doubles S, typename V::Doubles Q,
-                                  typename V::Doubles n) const {
-        const typename V::Doubles mean = V::div(S, n);
-        const typename V::Doubles product = V::mul(S, mean);
-        const typename V::Doubles var =
-            V::div(V::sub(Q, product), V::sub(n, V::doubles(1.0)));
-        typename V::Doubles t = V::mul(V::sqrt(var), V::doubles(0.0078125));
-        t = V::sub(t, V::doubles(1.0));
-        t = V::mul(t, k);
-        t = V::add(t, V::doubles(1.0));
-        return V::mul(t, mean);
-    }
-};
 
 // One corner of the neighbourhood in every integral view, per lane.
 template <class V>
@@ -116,11 +67,12 @@ struct VectorStep {
     using Words = typename V::Words;
     using Doubles = typename V::Doubles;
 
-    VectorFormula<V, decltype(Decision::formula)> formula;
+    using Formula = typename Decision::template FormulaIn<V>;
+    Formula formula;
     Words high, low, maskedOut;
 
     explicit VectorStep(const Decision& d)
-        : formula(d.formula), high(V::words(d.highValue)), low(V::words(d.lowValue)),
+        : formula(Formula::spread(d.formula)), high(V::words(d.highValue)), low(V::words(d.lowValue)),
           maskedOut(V::words(d.maskedOutValue)) {}
 
     // Decides pixels x .. x + V::count - 1 from their four corners, as
@@ -148,7 +100,7 @@ struct VectorStep {
         }
         const Doubles T = formula.threshold(V::toDoubles(S), Q, n);
         const Doubles src = V::toDoubles(V::loadBytes(r.source + x));
-        Words out = V::select(V::narrow(V::greaterEqual(src, T)), high, low);
+        Words out = localThresh_outcome<V>(src, T, high, low);
         if constexpr (Decision::masked) {
             out = V::select(V::atMostOne(count), low, out);
             out = V::select(V::equal(V::loadBytes(r.mask + x), V::words(255)), out, maskedOut);

@@ -7,12 +7,12 @@
 #include <random>
 
 #include "formulas/exponential.hpp"
-#include "formulas/one_lane.hpp"
 #include "formulas/window_moments.hpp"
+#include "frame/lanes_scalar.hpp"
 
 namespace {
 
-using localThresh_formulas::OneLane;
+using localThresh_lanes::OneLane;
 using localThresh_formulas::exponentialOfNonPositive;
 
 TEST(Exponential, IsWithin2ToTheMinus40OfEToTheXOverItsDomain) {
