@@ -91,7 +91,17 @@ std::size_t processJob(const Job& job, const Plan& plan, const Options& options,
     limits.maxPixels = options.maxPixels;
     limits.reuse = &buffers.page;
     limits.admitPage = [&](uint32_t width, uint32_t height, int) {
-        memory.change(pageMemory(width, height, options.road == Road::integral, mask != nullptr, compare));
+        const uint64_t bytes = pageMemory(width, height, options.road == Road::integral, mask != nullptr, compare);
+        // The storage kept from the last page counts as this page's only
+        // while this page fills it, and nothing kept is held while waiting.
+        const std::size_t pixels = std::size_t(width) * height;
+        if (buffers.page.capacity() > pixels || buffers.result.capacity() > pixels) {
+            buffers = {};
+        }
+        if (!memory.tryChange(bytes)) {
+            buffers = {};
+            memory.change(bytes);
+        }
     };
     const bool toStandardOutput = job.output == standardStream;
     const lt_io::OutputFormat format = toStandardOutput ? options.format : *lt_io::outputFormatOf(job.output);

@@ -23,6 +23,23 @@ void MemoryBudget::Reservation::change(uint64_t bytes) {
     held_ = bytes;
 }
 
+bool MemoryBudget::Reservation::tryChange(uint64_t bytes) {
+    std::unique_lock<std::mutex> lock(budget_.mutex_);
+    budget_.used_ -= held_;
+    held_ = 0;
+    budget_.freed_.notify_all();
+    if (bytes > budget_.total_) {
+        lock.unlock();
+        change(bytes);  // throws with the reason
+    }
+    if (budget_.total_ - budget_.used_ < bytes) {
+        return false;
+    }
+    budget_.used_ += bytes;
+    held_ = bytes;
+    return true;
+}
+
 uint64_t pageMemory(uint64_t width, uint64_t height, bool integral, bool masked, bool compare) {
     // Decoding: up to 16 bytes per pixel (JPEG 2000's four components of 4
     // bytes; libtiff's RGBA raster and progressive JPEG coefficients take

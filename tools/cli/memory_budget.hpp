@@ -24,6 +24,10 @@ public:
         Reservation& operator=(const Reservation&) = delete;
         // Throws std::runtime_error when bytes is more than the whole budget.
         void change(uint64_t bytes);
+        // As change(), but never waits: gives up what it holds and takes
+        // bytes if they are free now (true), else holds nothing (false), so
+        // that the caller can free what it keeps before it waits in change().
+        bool tryChange(uint64_t bytes);
 
     private:
         MemoryBudget& budget_;
@@ -38,9 +42,11 @@ private:
 };
 
 // The estimated peak of one page of width x height through the tool: the
-// decoder's buffers, the page, the library's source and destination images,
-// the result, and the integral images on that path; plus the side-by-side
-// picture when compare is set.
+// decoder's buffers, the page and the result (and a copy of the page under
+// --invert), with room to spare, and the integral images on that path;
+// plus the side-by-side picture when compare is set. It covers the storage
+// a worker keeps from its last page as long as that is no larger than this
+// page's page and result.
 uint64_t pageMemory(uint64_t width, uint64_t height, bool integral, bool masked, bool compare);
 
 }  // namespace lt_cli
