@@ -417,3 +417,27 @@ TEST(ToolHelp, DocumentsEveryOptionAndDefault) {
         EXPECT_NE(text.str().find(needle), std::string::npos) << needle;
     }
 }
+
+// One input and many workers: the page is cut among them, with the bytes
+// of one worker for every count, formula and mask.
+TEST(ToolBatch, OneInputOnAnyNumberOfWorkersGivesTheSameBytes) {
+    ScratchFolder folder;
+    const GreyImage page = samplePage(301, 203, 17);
+    lt_io::writeImageFile(folder.path("in.pgm"), {page}, false);
+    lt_io::writeImageFile(folder.path("m.pgm"), {randomMask(301, 203, 2)}, false);
+    const std::vector<std::vector<std::string>> settings = {
+        {}, {"--method", "niblack", "--window", "15", "--min-offset", "0"}, {"--mask", folder.path("m.pgm")}};
+    for (const auto& setting : settings) {
+        std::vector<std::vector<uint8_t>> outputs;
+        for (const char* workers : {"1", "3", "7"}) {
+            const std::string out = folder.path(std::string("out") + workers + ".pgm");
+            std::vector<std::string> args = {folder.path("in.pgm"), "-o", out, "-q", "-j", workers};
+            args.insert(args.end(), setting.begin(), setting.end());
+            const ToolRun run = runTool(folder, args);
+            ASSERT_EQ(run.exitCode, 0) << run.errors;
+            outputs.push_back(readOne(out).pixels);
+        }
+        EXPECT_EQ(outputs[1], outputs[0]);
+        EXPECT_EQ(outputs[2], outputs[0]);
+    }
+}
