@@ -280,7 +280,7 @@ LOCALTHRESH_API int32_t xip_localThresh_binarizeImageMasked(const ximg_imageCons
  * hold only 0 and 255 (errBadMask otherwise; the whole mask view is tested,
  * before the cut, and nothing is written). The destination must not share
  * memory with the source or the mask. Scratch of about 13 bytes per column
- * (17 with a mask) plus 12 (16) per window column with the AVX2 kernels, or
+ * (17 with a mask) plus 12 (16) per window column with the vector kernels, or
  * 17 (25) bytes per column with the scalar ones (on CPUs without AVX2 and
  * for neighbourhoods of more than 8,421,504 pixels), is taken from the
  * system layer for the call; its failure is returned unchanged with

@@ -11,8 +11,7 @@
 
 namespace {
 
-// The exact kernels. No exact direct kernel is built for AVX-512: a call
-// asking for it runs AVX2, and that is the target recorded.
+// The exact kernels.
 constexpr localThreshFamily<localThreshDirectKernels> family = {
     &localThresh_scalarDirectKernels,
 #if defined(LOCALTHRESH_HAVE_AVX2)
@@ -20,7 +19,11 @@ constexpr localThreshFamily<localThreshDirectKernels> family = {
 #else
     nullptr,
 #endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+    &localThresh_avx512DirectKernels,
+#else
     nullptr,
+#endif
 };
 
 // Where the certified decision covers the call (its parameters and

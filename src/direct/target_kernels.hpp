@@ -43,6 +43,9 @@ extern const localThreshDirectKernels localThresh_scalarDirectKernels;
 #if defined(LOCALTHRESH_HAVE_AVX2)
 extern const localThreshDirectKernels localThresh_avx2DirectKernels;
 #endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+extern const localThreshDirectKernels localThresh_avx512DirectKernels;
+#endif
 
 /*
  * The bound of the vector kernels. They keep a window's sum S, its pixel

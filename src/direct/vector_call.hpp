@@ -43,18 +43,21 @@ struct localThreshDirectVectorCall {
 };
 
 // Elements of each column row of a vector call: the W columns, rx + 1 on
-// the left and rx + 7 on the right (a group of four pixels may reach three
-// past the last column).
+// the left and rx + 7 on the right (a group of up to eight pixels may reach
+// seven past the last column).
 constexpr uint64_t localThresh_vectorColumnCount(int32_t width, int32_t rx) {
     return uint64_t(width) + 2 * uint64_t(rx) + 8;
 }
 
-#if defined(LOCALTHRESH_HAVE_AVX2)
 /*
- * Binarizes the call's view with AVX2, four pixels per step, deciding each
- * pixel exactly as the scalar decision does. Requires the call's bound
- * (localThresh_vectorDirectFits) and zero-filled column rows; writes every
- * destination pixel once and nothing else.
+ * Binarize the call's view with AVX2 (four pixels per step) or AVX-512
+ * (eight), deciding each pixel exactly as the scalar decision does. Require
+ * the call's bound (localThresh_vectorDirectFits) and zero-filled column
+ * rows; write every destination pixel once and nothing else.
  */
+#if defined(LOCALTHRESH_HAVE_AVX2)
 void localThresh_avx2DirectSweep(const localThreshDirectVectorCall& call);
+#endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+void localThresh_avx512DirectSweep(const localThreshDirectVectorCall& call);
 #endif

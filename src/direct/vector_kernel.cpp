@@ -14,6 +14,11 @@ int32_t avx2Kernel(const localThreshDirectCall& call) {
     return localThresh_vectorDirectKernel(localThresh_avx2DirectSweep, call);
 }
 #endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+int32_t avx512Kernel(const localThreshDirectCall& call) {
+    return localThresh_vectorDirectKernel(localThresh_avx512DirectSweep, call);
+}
+#endif
 
 }  // namespace
 
@@ -71,4 +76,7 @@ int32_t localThresh_vectorDirectKernel(localThreshDirectVectorSweep sweep,
 
 #if defined(LOCALTHRESH_HAVE_AVX2)
 const localThreshDirectKernels localThresh_avx2DirectKernels = {avx2Kernel, avx2Kernel};
+#endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+const localThreshDirectKernels localThresh_avx512DirectKernels = {avx512Kernel, avx512Kernel};
 #endif

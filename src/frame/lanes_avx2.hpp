@@ -137,6 +137,60 @@ struct Avx2Lanes {
     static Doubles broadcastLast(Doubles v) { return _mm256_permute4x64_pd(v, 0xFF); }
     static double firstDouble(Doubles v) { return _mm256_cvtsd_f64(v); }
 
+    // ---- Exact window statistics (the direct sweep) ----
+    // Signed words, 64-bit lanes (Longs, count of them) and the running sums.
+    using Longs = __m256i;  // 4 x int64_t, modulo 2^64
+
+    static Words mul(Words a, Words b) { return _mm_mullo_epi32(a, b); }  // low 32 bits
+    static Words maxSigned(Words a, Words b) { return _mm_max_epi32(a, b); }
+    static WordMask lessSigned(Words a, Words b) { return _mm_cmplt_epi32(a, b); }
+    // Each lane's index: 0 .. count - 1.
+    static Words wordLanes() { return _mm_setr_epi32(0, 1, 2, 3); }
+    // Signed words as doubles, exact.
+    static Doubles signedToDoubles(Words v) { return _mm256_cvtepi32_pd(v); }
+    // The word lanes' mask as a double lanes' one.
+    static DoubleMask widen(WordMask m) { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(m)); }
+    static DoubleMask greater(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+    static DoubleMask bitNot(DoubleMask m) { return _mm256_xor_pd(m, all(true)); }
+    // Masks are doubles here: select of doubles chooses masks too.
+    // Inclusive prefix sums of the words plus *carry (every lane the same),
+    // modulo 2^32; *carry becomes the last lane, in every lane.
+    static Words runningSum(Words step, Words* carry) {
+        step = _mm_add_epi32(step, _mm_slli_si128(step, 4));
+        step = _mm_add_epi32(step, _mm_slli_si128(step, 8));
+        const __m128i sums = _mm_add_epi32(step, *carry);
+        *carry = _mm_shuffle_epi32(sums, 0xFF);
+        return sums;
+    }
+    static WideWords sub(WideWords a, WideWords b) { return _mm256_sub_epi32(a, b); }  // mod 2^32
+
+    static Longs longs(int64_t v) { return _mm256_set1_epi64x(v); }
+    static Longs loadLongs(const uint64_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void storeLongs(uint64_t* p, Longs v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static Longs addLongs(Longs a, Longs b) { return _mm256_add_epi64(a, b); }
+    static Longs subLongs(Longs a, Longs b) { return _mm256_sub_epi64(a, b); }
+    // Signed words, sign-extended; the low and the high count words of wide words so.
+    static Longs toLongs(Words v) { return _mm256_cvtepi32_epi64(v); }
+    static Longs lowToLongs(WideWords v) { return _mm256_cvtepi32_epi64(_mm256_castsi256_si128(v)); }
+    static Longs highToLongs(WideWords v) { return _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1)); }
+    // The low 32 bits of each lane, signed, multiplied to their exact 64-bit product.
+    static Longs mulLowSigned(Longs a, Longs b) { return _mm256_mul_epi32(a, b); }
+    static DoubleMask greaterLongs(Longs a, Longs b) { return _mm256_castsi256_pd(_mm256_cmpgt_epi64(a, b)); }
+    // double(v) for 0 <= v < 2^52, exact: 2^52 + v read as a double, less 2^52.
+    static Doubles smallLongsToDoubles(Longs v) {
+        return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, _mm256_set1_epi64x(0x4330000000000000))),
+                             _mm256_set1_pd(0x1p52));
+    }
+    // As runningSum, modulo 2^64.
+    static Longs runningSumLongs(Longs step, Longs* carry) {
+        step = _mm256_add_epi64(step, _mm256_slli_si256(step, 8));  // within each half
+        const __m256i lowHalfTotal = _mm256_blend_epi32(
+            _mm256_setzero_si256(), _mm256_permute4x64_epi64(step, _MM_SHUFFLE(1, 1, 0, 0)), 0xF0);
+        const __m256i sums = _mm256_add_epi64(_mm256_add_epi64(step, lowHalfTotal), *carry);
+        *carry = _mm256_permute4x64_epi64(sums, _MM_SHUFFLE(3, 3, 3, 3));
+        return sums;
+    }
+
     // ---- Mask bytes ----
     static constexpr int32_t byteCount = 32;
     // Bit i set where byte i of p[0 .. byteCount - 1] is neither 0 nor 255.

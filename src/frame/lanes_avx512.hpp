@@ -8,10 +8,12 @@
 
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's own AVX-512 intrinsics start from a deliberately undefined vector
-// (__Y = __Y), which -Wmaybe-uninitialized reports wherever they inline:
+// (__Y = __Y), which -Wmaybe-uninitialized (or, where it is certain,
+// -Wuninitialized) reports wherever they inline:
 // in every unit that includes this header, which is compiled for AVX-512
 // alone.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 #include <immintrin.h>
@@ -121,6 +123,62 @@ struct Avx512Lanes {
     static void storeDoubles(double* p, Doubles v) { _mm512_storeu_pd(p, v); }
     static Doubles broadcastLast(Doubles v) { return _mm512_permutexvar_pd(_mm512_set1_epi64(7), v); }
     static double firstDouble(Doubles v) { return _mm_cvtsd_f64(_mm512_castpd512_pd128(v)); }
+
+    // ---- Exact window statistics (the direct sweep) ----
+    // Signed words, 64-bit lanes (Longs, count of them) and the running sums.
+    using Longs = __m512i;  // 8 x int64_t, modulo 2^64
+
+    static Words mul(Words a, Words b) { return _mm256_mullo_epi32(a, b); }  // low 32 bits
+    static Words maxSigned(Words a, Words b) { return _mm256_max_epi32(a, b); }
+    static WordMask lessSigned(Words a, Words b) { return _mm256_cmplt_epi32_mask(a, b); }
+    // Each lane's index: 0 .. count - 1.
+    static Words wordLanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    // Signed words as doubles, exact.
+    static Doubles signedToDoubles(Words v) { return _mm512_cvtepi32_pd(v); }
+    // The word lanes' mask as a double lanes' one.
+    static DoubleMask widen(WordMask m) { return m; }
+    static DoubleMask greater(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+    static DoubleMask bitNot(DoubleMask m) { return DoubleMask(~m); }
+    // Masks chosen by a mask (in lanes_avx2.hpp the doubles' select serves).
+    static DoubleMask select(DoubleMask m, DoubleMask ifSet, DoubleMask ifClear) {
+        return DoubleMask((m & ifSet) | (~m & ifClear));
+    }
+    // Inclusive prefix sums of the words plus *carry (every lane the same),
+    // modulo 2^32; *carry becomes the last lane, in every lane.
+    static Words runningSum(Words step, Words* carry) {
+        step = _mm256_add_epi32(step, _mm256_slli_si256(step, 4));  // within each half
+        step = _mm256_add_epi32(step, _mm256_slli_si256(step, 8));
+        const __m256i lowTotal = _mm256_shuffle_epi32(step, 0xFF);
+        step = _mm256_add_epi32(step, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+        const __m256i sums = _mm256_add_epi32(step, *carry);
+        *carry = _mm256_permutexvar_epi32(_mm256_set1_epi32(7), sums);
+        return sums;
+    }
+    static WideWords sub(WideWords a, WideWords b) { return _mm512_sub_epi32(a, b); }  // mod 2^32
+
+    static Longs longs(int64_t v) { return _mm512_set1_epi64(v); }
+    static Longs loadLongs(const uint64_t* p) { return _mm512_loadu_si512(p); }
+    static void storeLongs(uint64_t* p, Longs v) { _mm512_storeu_si512(p, v); }
+    static Longs addLongs(Longs a, Longs b) { return _mm512_add_epi64(a, b); }
+    static Longs subLongs(Longs a, Longs b) { return _mm512_sub_epi64(a, b); }
+    // Signed words, sign-extended; the low and the high count words of wide words so.
+    static Longs toLongs(Words v) { return _mm512_cvtepi32_epi64(v); }
+    static Longs lowToLongs(WideWords v) { return _mm512_cvtepi32_epi64(_mm512_castsi512_si256(v)); }
+    static Longs highToLongs(WideWords v) { return _mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(v, 1)); }
+    // The low 32 bits of each lane, signed, multiplied to their exact 64-bit product.
+    static Longs mulLowSigned(Longs a, Longs b) { return _mm512_mul_epi32(a, b); }
+    static DoubleMask greaterLongs(Longs a, Longs b) { return _mm512_cmpgt_epi64_mask(a, b); }
+    // double(v) for 0 <= v < 2^52, exact (a direct conversion, exact there).
+    static Doubles smallLongsToDoubles(Longs v) { return _mm512_cvtepi64_pd(v); }
+    // As runningSum, modulo 2^64: the lanes shifted up by 1, 2 and 4 added.
+    static Longs runningSumLongs(Longs step, Longs* carry) {
+        step = _mm512_add_epi64(step, _mm512_maskz_permutexvar_epi64(0xFE, _mm512_setr_epi64(0, 0, 1, 2, 3, 4, 5, 6), step));
+        step = _mm512_add_epi64(step, _mm512_maskz_permutexvar_epi64(0xFC, _mm512_setr_epi64(0, 0, 0, 1, 2, 3, 4, 5), step));
+        step = _mm512_add_epi64(step, _mm512_maskz_permutexvar_epi64(0xF0, _mm512_setr_epi64(0, 0, 0, 0, 0, 1, 2, 3), step));
+        const __m512i sums = _mm512_add_epi64(step, *carry);
+        *carry = _mm512_permutexvar_epi64(_mm512_set1_epi64(7), sums);
+        return sums;
+    }
 
     // ---- Mask bytes ----
     static constexpr int32_t byteCount = 64;

@@ -34,9 +34,8 @@ int32_t effective(int32_t requested, int32_t available) {
 }
 
 // The target a call forced onto `forced` must report: scalar stays scalar;
-// a vector target runs its own kernel (AVX-512 runs the AVX2 one where the
-// certified decision does not cover the call) unless the neighbourhood is
-// too large for it.
+// a vector target runs its own kernel, the certified or the exact one,
+// unless the neighbourhood is too large for it.
 lt_test::Target expectedTarget(lt_test::Target forced, const localThreshParams& p,
                                  int32_t width, int32_t height) {
     if (forced == lt_test::Target::scalar) {
@@ -44,11 +43,11 @@ lt_test::Target expectedTarget(lt_test::Target forced, const localThreshParams& 
     }
     const int64_t n = int64_t(effective(p.windowSize.width, width)) *
                       effective(p.windowSize.height, height);
-    // The certified kernels have an AVX-512 build; the exact ones do not.
+    // The certified AVX-512 kernels reach beyond the exact ones' bound.
     if (forced == lt_test::Target::avx512 && localThresh_certified::coversWide(p.mode, p.k, p.minOffset, n)) {
         return forced;
     }
-    return n <= largestVectorNeighbourhood ? lt_test::Target::avx2 : lt_test::Target::scalar;
+    return n <= largestVectorNeighbourhood ? forced : lt_test::Target::scalar;
 }
 
 localThreshParams anyParams(int32_t width, int32_t height, Rng& rng) {
@@ -174,7 +173,7 @@ TEST(DirectTargets, EveryTargetGivesTheScalarBytesOnRandomCases) {
             return;  // one replayable case is enough
         }
     }
-    lt_test::reportTargets("direct kernels", {lt_test::Target::avx512});
+    lt_test::reportTargets("direct kernels");
 }
 
 // The vector Niblack leaves out the offset test when minOffset is 0 (+0 >

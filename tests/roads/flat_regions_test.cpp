@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "direct/certified_decision.hpp"
 #include "localthresh.h"
 #include "support/forced_target.hpp"
 #include "support/planes.hpp"
@@ -95,14 +94,6 @@ std::vector<uint8_t> direct(const Plane<uint8_t>& source, const Plane<uint8_t>* 
     return destination.storage();
 }
 
-// The direct road's AVX-512 kernels are the certified ones: asked for
-// AVX-512 where the certified decision does not cover the call, it runs
-// AVX2.
-lt_test::Target directRoadTarget(lt_test::Target forced, const localThreshParams& p, int64_t largest) {
-    const bool certified = localThresh_certified::coversWide(p.mode, p.k, p.minOffset, largest);
-    return forced == lt_test::Target::avx512 && !certified ? lt_test::Target::avx2 : forced;
-}
-
 // Both roads' bytes on one target; fails the test if another target ran.
 struct Roads {
     std::vector<uint8_t> integral;
@@ -116,10 +107,7 @@ Roads onTarget(lt_test::Target target, const Plane<uint8_t>& source, const Plane
     r.integral = fromIntegrals(source, mask, integrals, params);
     EXPECT_TRUE(forced.ranForced()) << "integral road on " << lt_test::targetName(target);
     r.direct = direct(source, mask, params);
-    const int64_t largest = int64_t(std::min(params.windowSize.width, (source.width() - 1) | 1)) *
-                            std::min(params.windowSize.height, (source.height() - 1) | 1);
-    EXPECT_EQ(lt_test::lastTarget(), directRoadTarget(target, params, largest))
-        << "direct road on " << lt_test::targetName(target);
+    EXPECT_TRUE(forced.ranForced()) << "direct road on " << lt_test::targetName(target);
     return r;
 }
 
@@ -181,7 +169,7 @@ TEST(FlatRegions, WorkedCasesDecideAlikeOnBothRoadsOnEveryTarget) {
         }
     }
     lt_test::reportTargets("flat regions, integral road");
-    lt_test::reportTargets("flat regions, direct road", {lt_test::Target::avx512});
+    lt_test::reportTargets("flat regions, direct road");
 }
 
 // Included-pixel counts of clipped neighbourhoods, from exact prefix sums.

@@ -1,0 +1,385 @@
+// The exact direct sweep, once over a lanes type L (frame/lanes_avx2.hpp,
+// lanes_avx512.hpp). Rather than the scalar traversal's lazy column
+// updates, each row first updates every column at once (L::wideCount per
+// step: entering row added, leaving row subtracted), then slides the window
+// along the row L::count pixels per step: the window sums of L::count
+// neighbours are a running sum plus the in-register prefix of (column
+// entering - column leaving). Integer sums are exact in any order, so both
+// give the scalar kernels' sums. The decision then takes the scalar
+// decision's double steps one for one in every lane (direct_decision.hpp),
+// each selected where the scalar code would branch.
+//
+// Included by each target's unit (kernels_<target>.cpp) after it has chosen
+// its tag; only plain data crosses into it (vector_call.hpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "direct/vector_call.hpp"
+#include "frame/kernel_target.hpp"
+#include "localthresh.h"
+
+namespace localThresh_exact {
+inline namespace LOCALTHRESH_KERNEL_TAG {
+
+// Up to L::count bytes from p, zero beyond count.
+template <class L>
+typename L::Words someBytes(const uint8_t* p, int32_t count) {
+    uint8_t bytes[L::count] = {};
+    std::memcpy(bytes, p, static_cast<std::size_t>(count));
+    return L::loadBytes(bytes);
+}
+
+// The low byte of each word to p[0 .. count - 1].
+template <class L>
+void storeSomeBytes(uint8_t* p, typename L::Words words, int32_t count) {
+    uint8_t bytes[L::count];
+    L::storeBytes(bytes, words);
+    std::memcpy(p, bytes, static_cast<std::size_t>(count));
+}
+
+// The window statistics of L::count pixels: S, Q and d = n * p - S, all
+// exact under the call's bound.
+template <class L>
+struct Stats {
+    typename L::Words sum;
+    typename L::Longs squareSum;
+    typename L::Words distance;
+};
+
+// What the decision needs of the pixel counts n (pixels or included
+// pixels): n itself, widened, and the doubles the scalar decision forms
+// from n alone, in its order. In the middle of an unmasked row n is the
+// same for every pixel, so these are made once per row there.
+template <class L>
+struct Counts {
+    typename L::Words n;
+    typename L::Longs wideN;
+    typename L::Doubles n64;          // double(n)
+    typename L::Doubles nLess1;       // double(n - 1)
+    typename L::Doubles pairs;        // double(n - 1) * double(n)
+    typename L::Doubles offsetBound;  // pairs * double(minOffset)^2
+};
+
+template <class L>
+struct Factors {
+    typename L::Doubles k;
+    typename L::Doubles kk;
+    typename L::Doubles absKk;
+    typename L::Doubles minOffsetSquare;  // double(minOffset) * double(minOffset)
+    typename L::Longs offset;             // k >= 0 ? minOffset : -minOffset
+    typename L::DoubleMask kPositive;        // k > 0, in every lane
+    typename L::DoubleMask kNotNonNegative;  // !(k >= 0): negative or NaN
+
+    explicit Factors(const localThreshDirectVectorCall& call) {
+        const double minOffset = static_cast<double>(call.minOffset);
+        k = L::doubles(call.k);
+        kk = L::doubles(call.kk);
+        absKk = L::abs(kk);
+        minOffsetSquare = L::doubles(minOffset * minOffset);
+        offset = L::longs(call.k >= 0 ? int64_t(call.minOffset) : -int64_t(call.minOffset));
+        kPositive = L::all(call.k > 0);
+        kNotNonNegative = L::all(!(call.k >= 0));
+    }
+};
+
+template <class L>
+Counts<L> countsOf(typename L::Words n, const Factors<L>& f) {
+    Counts<L> c;
+    c.n = n;
+    c.wideN = L::toLongs(n);
+    c.n64 = L::signedToDoubles(n);
+    c.nLess1 = L::signedToDoubles(L::sub(n, L::words(1)));
+    c.pairs = L::mul(c.nLess1, c.n64);
+    c.offsetBound = L::mul(c.pairs, f.minOffsetSquare);
+    return c;
+}
+
+// double(Q * n) - double(S^2), the scalar v: S is exact as a double, and
+// the IEEE product of two exact doubles is the exact product rounded once,
+// as the scalar code's exact 128-bit product converted once; Q <= 65025 * n
+// < 2^40 converts exactly. Never negative: n * Q >= S^2 exactly, and
+// rounding to nearest is monotone, so the rounded products keep their order.
+template <class L>
+typename L::Doubles varianceOf(const Stats<L>& st, const Counts<L>& c) {
+    const typename L::Doubles s = L::signedToDoubles(st.sum);
+    return L::sub(L::mul(L::smallLongsToDoubles(st.squareSum), c.n64), L::mul(s, s));
+}
+
+// Mode 0, as localThresh_directNiblackHigh. Set: high. offsetTested false
+// is for minOffset 0 only: then the offset test compares +0 > |kk| * v, and
+// |kk| * v is never negative (v is not) or is NaN, so the test never holds
+// and the formula decides every pixel, as in the scalar code.
+template <class L, bool offsetTested>
+[[gnu::always_inline]] inline typename L::DoubleMask niblackHigh(const Stats<L>& st, const Counts<L>& c, const Factors<L>& f) {
+    const typename L::DoubleMask negative = L::widen(L::lessSigned(st.distance, L::words(0)));
+    const typename L::DoubleMask signLow = L::both(negative, f.kPositive);
+    const typename L::DoubleMask signHigh = L::butNot(f.kNotNonNegative, negative);
+
+    const typename L::Doubles v = varianceOf(st, c);
+    // double(d) * double(|d|): |double(d)| is double(|d|) exactly.
+    const typename L::Doubles d = L::signedToDoubles(st.distance);
+    const typename L::Doubles signedD = L::mul(d, L::abs(d));
+    typename L::DoubleMask high =
+        L::greaterEqual(L::mul(signedD, c.nLess1), L::mul(L::mul(f.kk, v), c.n64));
+    if constexpr (offsetTested) {
+        const typename L::DoubleMask offsetDecides = L::greater(c.offsetBound, L::mul(f.absKk, v));
+        // d >= offset * n, exact in 64 bits under the bound.
+        const typename L::DoubleMask offsetHigh =
+            L::bitNot(L::greaterLongs(L::mulLowSigned(f.offset, c.wideN), L::toLongs(st.distance)));
+        high = L::select(offsetDecides, offsetHigh, high);
+    }
+    return L::either(L::butNot(high, signLow), signHigh);
+}
+
+// Mode 1, as localThresh_directSauvolaHigh. Set: high.
+template <class L>
+[[gnu::always_inline]] inline typename L::DoubleMask sauvolaHigh(const Stats<L>& st, const Counts<L>& c, const Factors<L>& f) {
+    const typename L::Doubles s = L::signedToDoubles(st.sum);
+    const typename L::Doubles l = L::add(L::mul(s, f.k), L::signedToDoubles(st.distance));
+    const typename L::DoubleMask atLeastZero = L::greaterEqual(l, L::doubles(0.0));
+    const typename L::DoubleMask signHigh = L::both(atLeastZero, f.kNotNonNegative);
+    const typename L::DoubleMask signLow = L::butNot(f.kPositive, atLeastZero);
+
+    const typename L::Doubles a = L::mul(L::abs(l), L::mul(c.pairs, l));
+    const typename L::Doubles b =
+        L::mul(L::sub(L::mul(c.n64, L::smallLongsToDoubles(st.squareSum)), L::mul(s, s)),
+               L::mul(L::mul(s, f.kk), s));
+    const typename L::DoubleMask high = L::greaterEqual(a, b);
+    return L::either(L::butNot(high, signLow), signHigh);
+}
+
+// offsetTested: whether Niblack's minOffset test can decide (minOffset > 0).
+template <class L, bool masked, uint32_t mode, bool offsetTested>
+class Sweep {
+public:
+    using Words = typename L::Words;
+    using Longs = typename L::Longs;
+    using WideWords = typename L::WideWords;
+    static constexpr int32_t count = L::count;
+
+    explicit Sweep(const localThreshDirectVectorCall& call)
+        : c_(call), f_(call), high_(L::words(call.highValue)), low_(L::words(call.lowValue)),
+          maskedOut_(L::words(call.maskedOutValue)) {}
+
+    void run() {
+        for (int32_t r = c_.seedFirst; r < c_.seedFirst + c_.seedCount; ++r) {
+            updateColumns(r, -1);
+        }
+        const int32_t lastRow = c_.height - 1;
+        for (int32_t y = c_.first; y < c_.first + c_.count; ++y) {
+            // As in the scalar traversal: y <= lastRow - ry cannot overflow.
+            updateColumns(y <= lastRow - c_.ry ? y + c_.ry : -1, y > c_.ry ? y - c_.ry - 1 : -1);
+            const int32_t top = y - c_.ry > 0 ? y - c_.ry : 0;
+            const int32_t bottom = y < lastRow - c_.ry ? y + c_.ry : lastRow;
+            decideRow(y, bottom - top + 1);
+        }
+    }
+
+private:
+    const uint8_t* sourceRow(int32_t y) const {
+        return y >= 0 ? c_.source + std::ptrdiff_t(y) * c_.sourceStride : c_.zeroRow;
+    }
+    const uint8_t* maskRow(int32_t y) const {
+        return y >= 0 ? c_.mask + std::ptrdiff_t(y) * c_.maskStride : c_.zeroRow;
+    }
+
+    // Adds row entering to every column and subtracts row leaving (-1: an
+    // absent row). Contributions are p & mask, counts mask >> 7 (0 or 1);
+    // the square difference (in - out) * (in + out) is in +-65025, and
+    // adding it sign-extended is exact modulo 2^64, where the column
+    // square sum is never negative.
+    void updateColumns(int32_t entering, int32_t leaving) {
+        const uint8_t* in = sourceRow(entering);
+        const uint8_t* out = sourceRow(leaving);
+        const uint8_t* inMask = masked ? maskRow(entering) : nullptr;
+        const uint8_t* outMask = masked ? maskRow(leaving) : nullptr;
+        uint32_t* sums = c_.columnSums;
+        uint64_t* squares = c_.columnSquareSums;
+        int32_t x = 0;
+        for (; x <= c_.width - L::wideCount; x += L::wideCount) {
+            WideWords a = L::loadWideBytes(in + x);
+            WideWords b = L::loadWideBytes(out + x);
+            if constexpr (masked) {
+                const WideWords am = L::loadWideBytes(inMask + x);
+                const WideWords bm = L::loadWideBytes(outMask + x);
+                a = L::bitAnd(a, am);
+                b = L::bitAnd(b, bm);
+                uint32_t* counts = c_.columnCounts + x;
+                L::storeWideWords(counts, L::add(L::loadWideWords(counts),
+                                                 L::sub(L::template shiftRight<7>(am),
+                                                        L::template shiftRight<7>(bm))));
+            }
+            const WideWords difference = L::sub(a, b);
+            L::storeWideWords(sums + x, L::add(L::loadWideWords(sums + x), difference));
+            const WideWords squareDifference = L::mul(difference, L::add(a, b));
+            uint64_t* low = squares + x;
+            uint64_t* high = squares + x + L::count;
+            L::storeLongs(low, L::addLongs(L::loadLongs(low), L::lowToLongs(squareDifference)));
+            L::storeLongs(high, L::addLongs(L::loadLongs(high), L::highToLongs(squareDifference)));
+        }
+        for (; x < c_.width; ++x) {
+            uint32_t a = in[x];
+            uint32_t b = out[x];
+            if constexpr (masked) {
+                a &= inMask[x];
+                b &= outMask[x];
+                c_.columnCounts[x] = c_.columnCounts[x] + (inMask[x] >> 7) - (outMask[x] >> 7);
+            }
+            sums[x] = sums[x] + a - b;
+            squares[x] = squares[x] + uint64_t(a * a) - uint64_t(b * b);
+        }
+    }
+
+    // The clipped column count of the pixels from x: 2rx + 1 less the
+    // columns beyond either edge (lanes past the row are never stored).
+    Words columnCounts(int32_t x) const {
+        const Words xs = L::add(L::words(uint32_t(x)), L::wordLanes());
+        const Words zero = L::words(0);
+        const Words leftClip = L::maxSigned(L::sub(L::words(uint32_t(c_.rx)), xs), zero);
+        const Words rightClip = L::maxSigned(L::sub(xs, L::words(uint32_t(c_.width - 1 - c_.rx))), zero);
+        return L::sub(L::sub(L::words(uint32_t(2 * c_.rx + 1)), leftClip), rightClip);
+    }
+
+    // The running state of one row's decisions, with local copies of the
+    // call's column pointers and rx: the byte stores of the output may
+    // alias anything, so values read through the call record would be read
+    // again after every store.
+    struct Row {
+        const uint32_t* sums;
+        const uint64_t* squares;
+        const uint32_t* counts;
+        int32_t rx;
+        Words sumCarry;
+        Words countCarry;
+        Longs squareCarry;
+        const uint8_t* centre;
+        const uint8_t* centreMask;
+        uint8_t* out;
+    };
+
+    void decideRow(int32_t y, int32_t rows) {
+        const int32_t rx = c_.rx;
+        const uint32_t* sums = c_.columnSums;
+        const uint64_t* squares = c_.columnSquareSums;
+        const uint32_t* counts = c_.columnCounts;
+        // The window before pixel 0 spans columns -rx - 1 .. rx - 1, of which
+        // 0 .. rx - 1 are in the view; the running sums start from it.
+        uint32_t sum0 = 0, count0 = 0;
+        uint64_t square0 = 0;
+        for (int32_t x = 0; x < rx; ++x) {
+            sum0 += sums[x];
+            square0 += squares[x];
+            if constexpr (masked) {
+                count0 += counts[x];
+            }
+        }
+        Row row{sums, squares, counts, rx, L::words(sum0), L::words(count0),
+                L::longs(int64_t(square0)), sourceRow(y), masked ? maskRow(y) : nullptr,
+                c_.destination + std::ptrdiff_t(y) * c_.destinationStride};
+
+        // Whole groups first, then the row's last one of fewer than count
+        // pixels. Unmasked, the groups whose windows reach neither edge (x
+        // from rx to W - count - rx: a contiguous stretch) share one n, made
+        // into its doubles once; the others clip their column counts.
+        const int32_t whole = c_.width - c_.width % count;
+        int32_t x = 0;
+        if constexpr (masked) {
+            for (; x < whole; x += count) {
+                decideGroup(row, x, count, maskedCounts(row, x));
+            }
+            if (x < c_.width) {
+                decideGroup(row, x, c_.width - x, maskedCounts(row, x));
+            }
+        } else {
+            const Words rowsLanes = L::words(uint32_t(rows));
+            const Counts<L> middle = countsOf<L>(L::words(uint32_t((2 * rx + 1) * rows)), f_);
+            const int32_t middleEnd = c_.width - count - rx;  // last x of the stretch
+            for (; x < whole && x < rx; x += count) {
+                decideGroup(row, x, count, countsOf<L>(L::mul(columnCounts(x), rowsLanes), f_));
+            }
+            for (; x <= middleEnd; x += count) {
+                decideGroup(row, x, count, middle);
+            }
+            for (; x < whole; x += count) {
+                decideGroup(row, x, count, countsOf<L>(L::mul(columnCounts(x), rowsLanes), f_));
+            }
+            if (x < c_.width) {
+                decideGroup(row, x, c_.width - x, countsOf<L>(L::mul(columnCounts(x), rowsLanes), f_));
+            }
+        }
+    }
+
+    // The included-pixel counts of the pixels from x, from the running sum
+    // of the column counts.
+    Counts<L> maskedCounts(Row& row, int32_t x) const {
+        const Words step = L::sub(L::loadWords(row.counts + x + row.rx), L::loadWords(row.counts + x - row.rx - 1));
+        return countsOf<L>(L::runningSum(step, &row.countCarry), f_);
+    }
+
+    // Decides the n pixels from x (1 to count; lanes past them are decided
+    // on the zero columns and never stored) with pixel counts c.
+    [[gnu::always_inline]] void decideGroup(Row& row, int32_t x, int32_t n, const Counts<L>& c) const {
+        const int32_t enter = x + row.rx;
+        const int32_t leave = x - row.rx - 1;
+        Stats<L> st;
+        st.sum = L::runningSum(L::sub(L::loadWords(row.sums + enter), L::loadWords(row.sums + leave)),
+                               &row.sumCarry);
+        st.squareSum = L::runningSumLongs(
+            L::subLongs(L::loadLongs(row.squares + enter), L::loadLongs(row.squares + leave)),
+            &row.squareCarry);
+        const Words p = n == count ? L::loadBytes(row.centre + x) : someBytes<L>(row.centre + x, n);
+        st.distance = L::sub(L::mul(c.n, p), st.sum);
+        typename L::DoubleMask high;
+        if constexpr (mode == xip_localThreshModeSauvola) {
+            high = sauvolaHigh<L>(st, c, f_);
+        } else {
+            high = niblackHigh<L, offsetTested>(st, c, f_);
+        }
+        Words bytes = L::select(L::narrow(high), high_, low_);
+        if constexpr (masked) {
+            const Words centreMask =
+                n == count ? L::loadBytes(row.centreMask + x) : someBytes<L>(row.centreMask + x, n);
+            bytes = L::select(L::atMostOne(c.n), low_, bytes);
+            bytes = L::select(L::equal(centreMask, L::words(255)), bytes, maskedOut_);
+        }
+        if (n == count) {
+            L::storeBytes(row.out + x, bytes);
+        } else {
+            storeSomeBytes<L>(row.out + x, bytes, n);
+        }
+    }
+
+    const localThreshDirectVectorCall& c_;
+    const Factors<L> f_;
+    const Words high_;
+    const Words low_;
+    const Words maskedOut_;
+};
+
+template <class L, bool masked, uint32_t mode, bool offsetTested>
+void sweep(const localThreshDirectVectorCall& call) {
+    Sweep<L, masked, mode, offsetTested>(call).run();
+}
+
+template <class L, bool masked>
+void sweepOfMode(const localThreshDirectVectorCall& call) {
+    if (call.mode == xip_localThreshModeSauvola) {
+        sweep<L, masked, xip_localThreshModeSauvola, false>(call);
+    } else if (call.minOffset > 0) {
+        sweep<L, masked, xip_localThreshModeNiblack, true>(call);
+    } else {
+        sweep<L, masked, xip_localThreshModeNiblack, false>(call);
+    }
+}
+
+// The whole binarization of a prepared call (localThresh_<target>DirectSweep).
+template <class L>
+void exactSweep(const localThreshDirectVectorCall& call) {
+    call.mask != nullptr ? sweepOfMode<L, true>(call) : sweepOfMode<L, false>(call);
+}
+
+}  // inline namespace LOCALTHRESH_KERNEL_TAG
+}  // namespace localThresh_exact
