@@ -24,9 +24,9 @@ SCRIPT = Path(__file__).resolve().parents[2] / "examples" / "python" / "cluster_
 
 def _script():
     """The example as a module, for its reader: the single-process side."""
-    spec = importlib.util.spec_from_file_location("cluster_batch", SCRIPT)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location("cluster_batch", SCRIPT)
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     return module
 
 
