@@ -27,10 +27,10 @@ std::string progressLine(const ProgressCounts& counts, double elapsed, int colum
         if (s >= 3600) std::snprintf(timeLeft, sizeof timeLeft, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
         else std::snprintf(timeLeft, sizeof timeLeft, "%02ld:%02ld", s / 60, s % 60);
     }
-    char files[64], rate[32], rest[32];
+    char files[64], rate[32];
     std::snprintf(files, sizeof files, "%zu/%zu files", counts.files, counts.totalFiles);
     std::snprintf(rate, sizeof rate, "%.1f pages/s", elapsed > 0 ? double(counts.pages) / elapsed : 0.0);
-    std::snprintf(rest, sizeof rest, "%s left", timeLeft);
+    const std::string rest = std::string(timeLeft) + " left";
     const int room = std::max(columns - 1, 0);
     const double share = counts.pixelsTotal ? double(counts.pixelsDone) / double(counts.pixelsTotal)
                                             : counts.totalFiles ? double(counts.files) / double(counts.totalFiles) : 1;
