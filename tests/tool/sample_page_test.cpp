@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "sample_page.hpp"
 
@@ -27,4 +28,18 @@ TEST(SamplePage, InkIsDarkAndTheLightingIsUneven) {
         return sum / 100;
     };
     EXPECT_GT(meanOf(2, 2) - meanOf(w - 12, h - 12), 40);
+}
+
+// Any size of at least one pixel either way is a page: the tiniest (a single
+// pixel, a single row) have no room for a line of text and are lighting and
+// noise alone, the paper's brightness everywhere.
+TEST(SamplePage, PagesTooSmallForTextAreLitPaper) {
+    for (const auto& [w, h] : {std::pair{1, 1}, {2, 3}, {4, 1}, {5000, 1}, {1, 5000}, {15, 15}}) {
+        const auto page = lt_sample::makeSamplePage(w, h, 3);
+        ASSERT_EQ(page.size(), std::size_t(w) * std::size_t(h)) << w << " x " << h;
+        const auto ink = lt_sample::makeSampleInk(w, h, 3);
+        EXPECT_EQ(std::count(ink.begin(), ink.end(), uint8_t(1)), 0) << w << " x " << h;
+        // Paper is lit from about 135 to 215, darker under the shadow, give or take 14 of noise.
+        EXPECT_GT(*std::min_element(page.begin(), page.end()), 60) << w << " x " << h;
+    }
 }

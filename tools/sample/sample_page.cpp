@@ -116,7 +116,8 @@ void drawText(InkLayer& ink, Generator& random, int32_t width, int32_t height) {
 // at the bottom right, darker still under a soft round shadow.
 int32_t lighting(int32_t x, int32_t y, int32_t width, int32_t height) {
     const int64_t gradient = 215 - (48 * int64_t(x)) / width - (32 * int64_t(y)) / height;
-    const int64_t cx = width * 7 / 10, cy = height * 3 / 10, r = std::max(width, height) / 4;
+    // The radius is at least 1 so that the tiniest pages divide by no zero.
+    const int64_t cx = width * 7 / 10, cy = height * 3 / 10, r = std::max(std::max(width, height) / 4, 1);
     const int64_t d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
     const int64_t shadow = 55 * r * r / (r * r + d2);  // 55 at the centre, fading as 1 / (1 + d^2/r^2)
     return int32_t(gradient - shadow);
@@ -125,7 +126,7 @@ int32_t lighting(int32_t x, int32_t y, int32_t width, int32_t height) {
 }  // namespace
 
 std::vector<uint8_t> makeSampleInk(int32_t width, int32_t height, uint64_t seed) {
-    assert(width >= 16 && height >= 16);
+    assert(width >= 1 && height >= 1);
     Generator random(seed);
     InkLayer ink(width, height);
     drawText(ink, random, width, height);
@@ -137,7 +138,7 @@ std::vector<uint8_t> makeSampleInk(int32_t width, int32_t height, uint64_t seed)
 }
 
 std::vector<uint8_t> makeSamplePage(int32_t width, int32_t height, uint64_t seed) {
-    assert(width >= 16 && height >= 16);
+    assert(width >= 1 && height >= 1);
     Generator random(seed);
     InkLayer ink(width, height);
     drawText(ink, random, width, height);

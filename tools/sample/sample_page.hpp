@@ -11,8 +11,9 @@
 namespace lt_sample {
 
 // The page as width * height 8-bit grey pixels, rows packed top to bottom.
-// Requires width >= 16 and height >= 16; a few megapixels (e.g. 2400 x 1600)
-// give a picture like a scanned or photographed page. Different seeds give
+// Requires width >= 1 and height >= 1; a few megapixels (e.g. 2400 x 1600)
+// give a picture like a scanned or photographed page, while a page too small
+// for a line of text (a single row, say) holds only the lighting and noise. Different seeds give
 // different text and noise on the same lighting.
 std::vector<uint8_t> makeSamplePage(int32_t width, int32_t height, uint64_t seed);
 
