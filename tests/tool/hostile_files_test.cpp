@@ -4,7 +4,9 @@
 // in a clear refusal that loses nothing and writes nothing partial.
 // GCC 12 reports a false -Wrestrict inside std::string concatenation at -O3
 // (GCC bug 105329); nothing here copies overlapping memory.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -23,17 +25,16 @@
 #include "encode.hpp"
 #include "hostile_shapes.hpp"
 #include "image_files.hpp"
-#include "sample_page.hpp"
 #include "run_tool.hpp"
+#include "sample_image.hpp"
 
 using lt_io::GreyImage;
 using lt_tool_test::runTool;
+using lt_tool_test::samplePage;
 using lt_tool_test::ScratchFolder;
 using lt_tool_test::ToolRun;
 
 namespace {
-
-GreyImage samplePage(int w, int h, uint64_t seed) { return {w, h, lt_sample::makeSamplePage(w, h, seed)}; }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -158,8 +159,10 @@ TEST(HostileNeighbours, StaleTemporariesOfDeadRunsAreRemoved) {
 TEST(HostileNeighbours, ClashingOutputNamesAreABadCommandLine) {
     ScratchFolder folder;
     writeTwoPageTiff(folder.path("a.tif"));
-    // Named so that its output, a.tif-p1.png, is also page 1 of a.tif's.
-    lt_io::writeImageFile(folder.path("a.tif-p1"), {samplePage(30, 20, 3)}, false);
+    // Named so that its output, a.tif-p1.png, is also page 1 of a.tif's; a
+    // name without an image extension, so written under another and renamed.
+    lt_io::writeImageFile(folder.path("a-p1.pgm"), {samplePage(30, 20, 3)}, false);
+    std::filesystem::rename(folder.path("a-p1.pgm"), folder.path("a.tif-p1"));
     lt_io::writeImageFile(folder.path("c.pgm"), {samplePage(30, 20, 4)}, false);
     lt_io::writeImageFile(folder.path("d.png"), {samplePage(30, 20, 5)}, false);
     const struct {

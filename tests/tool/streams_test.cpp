@@ -8,17 +8,16 @@
 #include "image_files.hpp"
 #include "localthresh.h"
 #include "run_tool.hpp"
-#include "sample_page.hpp"
+#include "sample_image.hpp"
 #include "ximg.hpp"
 
 using lt_io::GreyImage;
 using lt_tool_test::runTool;
+using lt_tool_test::samplePage;
 using lt_tool_test::ScratchFolder;
 using lt_tool_test::ToolRun;
 
 namespace {
-
-GreyImage samplePage(int w, int h, uint64_t seed) { return GreyImage(w, h, lt_sample::makeSamplePage(w, h, seed)); }
 
 // What the tool gives with its defaults, through the library's direct entry.
 std::vector<uint8_t> defaultResult(const GreyImage& page) {

@@ -3,7 +3,9 @@
 // parameter errors in words.
 // GCC 12 reports a false -Wrestrict inside std::string concatenation at -O3
 // (GCC bug 105329); nothing here copies overlapping memory.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -20,18 +22,17 @@
 #include "encode.hpp"
 #include "image_files.hpp"
 #include "run_tool.hpp"
+#include "sample_image.hpp"
 #include "localthresh.h"
-#include "sample_page.hpp"
 #include "ximg.hpp"
 
 using lt_io::GreyImage;
 using lt_tool_test::runTool;
+using lt_tool_test::samplePage;
 using lt_tool_test::ScratchFolder;
 using lt_tool_test::ToolRun;
 
 namespace {
-
-GreyImage samplePage(int w, int h, uint64_t seed) { return {w, h, lt_sample::makeSamplePage(w, h, seed)}; }
 
 GreyImage readOne(const std::string& path) {
     std::vector<GreyImage> pages = lt_io::readImageFile(path, {});
