@@ -7,12 +7,7 @@
 #   configure_library_only.sh SOURCE_DIR GENERATOR MAKE_PROGRAM C_COMPILER CXX_COMPILER
 set -euo pipefail
 source_dir=$1
-generator=$2
-make_program=$3
-cc=$4
-cxx=$5
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/toolchain_and_scratch.sh" "${@:2:4}"
 
 cat >"$work/no_packages.cmake" <<'CMAKE'
 macro(find_package name)

@@ -16,14 +16,9 @@
 # under test, so that nothing beyond what that build needed is assumed.
 set -euo pipefail
 build_dir=$1
-generator=$2
-make_program=$3
-cc=$4
-cxx=$5
 tool_expected=$6
 source_dir=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$source_dir/toolchain_and_scratch.sh" "${@:2:4}"
 
 quietly() {  # runs a command, showing its output only when it fails
   local output
