@@ -5,21 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "file_bytes.hpp"
 #include "tiff_directories.hpp"
 
 namespace lt_io {
 
 namespace {
-
-bool readAt(std::FILE* in, uint64_t position, uint8_t* out, std::size_t count) {
-    return fseeko(in, off_t(position), SEEK_SET) == 0 && std::fread(out, 1, count, in) == count;
-}
-
-uint32_t bigEndian(const uint8_t* p, int bytes) {
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
-    return v;
-}
 
 std::optional<uint64_t> product(uint64_t w, uint64_t h) {
     if (w == 0 || h == 0 || w > 0xffffffffu || h > 0xffffffffu) return std::nullopt;

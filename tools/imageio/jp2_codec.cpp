@@ -9,6 +9,7 @@
 
 #include "codecs.hpp"
 #include "conversions.hpp"
+#include "file_bytes.hpp"
 
 namespace lt_io {
 
@@ -175,16 +176,6 @@ struct Box {
 constexpr uint32_t boxType(const char (&name)[5]) {
     return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 | uint32_t(uint8_t(name[2])) << 8 |
            uint32_t(uint8_t(name[3]));
-}
-
-bool readAt(std::FILE* in, uint64_t position, uint8_t* out, std::size_t count) {
-    return fseeko(in, off_t(position), SEEK_SET) == 0 && std::fread(out, 1, count, in) == count;
-}
-
-uint64_t bigEndian(const uint8_t* p, int bytes) {
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
-    return v;
 }
 
 // The first box of the given type among the boxes from begin to end, or

@@ -2,15 +2,9 @@
 
 #include <set>
 
+#include "file_bytes.hpp"
+
 namespace lt_io {
-
-namespace {
-
-bool readAt(std::FILE* in, uint64_t position, uint8_t* out, std::size_t count) {
-    return fseeko(in, off_t(position), SEEK_SET) == 0 && std::fread(out, 1, count, in) == count;
-}
-
-}  // namespace
 
 std::vector<TiffDirectory> readTiffDirectories(std::FILE* in, uint64_t size, std::size_t maxDirectories) {
     std::vector<TiffDirectory> directories;
