@@ -372,7 +372,7 @@ TEST(ToolRefusals, ParameterErrorsInWordsBeforeAnyFileIsRead) {
         {{"--window", "1"}, "--window: a 1 x 1 window holds a single pixel; it needs at least two"},
         {{"--window", "0x5"}, "--window: the window width and height must be at least 1"},
         {{"--min-offset", "-1"}, "--min-offset: the minimum offset must not be negative, not -1"},
-        {{"--method", "otsu"}, "--method: expected niblack or sauvola, got 'otsu'"},
+        {{"--method", "otsu"}, "--method: expected niblack, sauvola, wolf, nick, phansalkar, bradley or mean-c, got 'otsu'"},
         {{"--high", "256"}, "--high: expected a whole number from 0 to 255, got '256'"},
         {{"-k", "abc"}, "-k: expected a number, got 'abc'"},
         {{"--frobnicate"}, "unknown option --frobnicate"},
@@ -414,7 +414,10 @@ TEST(ToolHelp, DocumentsEveryOptionAndDefault) {
                                "--mask", "--mask-threshold", "--path", "-o", "--format", "--bilevel", "--compare",
                                "--max-pixels", "-j", "--quiet", "--version", "--invert", "default 37x37",
                                "default sauvola", "default 0.12 for sauvola, -0.2 for niblack",
-                               "default 10", "default 255", "luma", "16-bit", "alpha"}) {
+                               "default 10", "default 255", "luma", "16-bit", "alpha", "wolf", "nick",
+                               "phansalkar", "bradley", "mean-c", "--range", "--p", "--q", "--percent",
+                               "--constant", "0.5 for wolf, -0.1 for nick, 0.25 for phansalkar",
+                               "128 for sauvola, 0.5 for phansalkar", "default 15", "default 7"}) {
         EXPECT_NE(text.str().find(needle), std::string::npos) << needle;
     }
 }

@@ -57,13 +57,13 @@ void binarizeFromIntegrals(const ximg_windowConst& source, const ximg_windowCons
     }
 }
 
-}  // namespace
-
-lt_io::GreyImage binarizePage(const lt_io::GreyImage& page, const lt_io::GreyImage* mask,
-                              const localThreshParams& params, Road road, bool invert, int threads,
-                              std::vector<uint8_t> storage) {
+// Binarizes page into a result built in storage, with run writing the
+// result's pixels from the (inverted) source and the mask.
+template <typename Run>
+lt_io::GreyImage binarizeWith(const lt_io::GreyImage& page, const lt_io::GreyImage* mask,
+                              const localThreshParams& params, bool invert, std::vector<uint8_t> storage,
+                              const Run& run) {
     assert(!mask || (mask->width == page.width && mask->height == page.height));
-    assert(threads >= 1);
     try {
         const ximg_rect rect{0, 0, page.width, page.height};
         std::vector<uint8_t> inverted;
@@ -77,19 +77,48 @@ lt_io::GreyImage binarizePage(const lt_io::GreyImage& page, const lt_io::GreyIma
         lt_io::GreyImage result{page.width, page.height, std::move(storage)};
         result.pixels.resize(page.pixels.size());
         ximg_window destination = ximg::wrap(result.pixels.data(), rect, page.width);
-        if (road == Road::integral) {
-            binarizeFromIntegrals(source, mask ? &maskView : nullptr, params, destination);
-        } else if (threads == 1) {
-            require(xip_localThresh_binarizeWindow8(&source, mask ? &maskView : nullptr, &params, &destination),
-                    params);
-        } else {
-            require(binarizeOnThreads(source, mask ? &maskView : nullptr, params, threads, destination), params);
-        }
+        run(source, mask ? &maskView : nullptr, destination);
         result.resolution = page.resolution;
         return result;
     } catch (const ximg::Error& e) {
         throw BinarizeError(describeStatus(e.status, params));
     }
+}
+
+}  // namespace
+
+lt_io::GreyImage binarizePage(const lt_io::GreyImage& page, const lt_io::GreyImage* mask,
+                              const localThreshParams& params, Road road, bool invert, int threads,
+                              std::vector<uint8_t> storage) {
+    assert(threads >= 1);
+    return binarizeWith(page, mask, params, invert, std::move(storage),
+                        [&](const ximg_windowConst& source, const ximg_windowConst* maskView, ximg_window& destination) {
+                            if (road == Road::integral) {
+                                binarizeFromIntegrals(source, maskView, params, destination);
+                            } else if (threads == 1) {
+                                require(xip_localThresh_binarizeWindow8(&source, maskView, &params, &destination),
+                                        params);
+                            } else {
+                                require(binarizeOnThreads(source, maskView, params, threads, destination), params);
+                            }
+                        });
+}
+
+lt_io::GreyImage binarizePage(const lt_io::GreyImage& page, const lt_io::GreyImage* mask, const PageFormula& formula,
+                              Road road, bool invert, int threads, std::vector<uint8_t> storage) {
+    if (!formula.formula) return binarizePage(page, mask, formula.params, road, invert, threads, std::move(storage));
+    assert(road == Road::direct && threads >= 1);
+    localthresh_options options = *formula.formula;
+    options.windowSize = formula.params.windowSize;
+    options.highValue = formula.params.highValue;
+    options.lowValue = formula.params.lowValue;
+    options.maskedOutValue = formula.params.maskedOutValue;
+    options.threads = threads;
+    return binarizeWith(page, mask, formula.params, invert, std::move(storage),
+                        [&](const ximg_windowConst& source, const ximg_windowConst* maskView, ximg_window& destination) {
+                            require(localthresh_binarizeWindow(&source, maskView, &options, &destination),
+                                    formula.params);
+                        });
 }
 
 }  // namespace lt_cli

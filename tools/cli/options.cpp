@@ -31,6 +31,61 @@ void checkOneBitValues(const Options& options, bool pbm) {
     }
 }
 
+// The method words in the order of the localthresh_method* values.
+constexpr const char* methodWords[] = {"niblack", "sauvola", "wolf", "nick", "phansalkar", "bradley", "mean-c"};
+
+// A parameter of the further formulas as typed, checked once the method is
+// known (it may follow its parameters on the command line).
+struct Typed {
+    std::optional<std::string> text;
+    std::string option;
+};
+
+bool reads(uint32_t method, const std::string& option) {
+    switch (method) {
+        case localthresh_methodSauvola: return option == "-k" || option == "--range";
+        case localthresh_methodPhansalkar:
+            return option == "-k" || option == "--range" || option == "--p" || option == "--q";
+        case localthresh_methodBradley: return option == "--percent";
+        case localthresh_methodMeanC: return option == "--constant";
+        default: return option == "-k";
+    }
+}
+
+// A real number from lo to hi as typed; lo and hi in words for the message.
+double realIn(const std::string& option, const std::string& text, double lo, double hi, const char* words) {
+    const double v = parseReal(option, text);
+    if (!(v >= lo && v <= hi)) throw UsageError(option + ": expected a number " + words + ", got '" + text + "'");
+    return v;
+}
+
+// The method entry's record for the formulas the classic entries do not
+// serve, from the library's defaults and the parameters given; throws
+// UsageError for a value out of its range, naming the option. Nothing for
+// niblack and for sauvola with the range 128.
+std::optional<localthresh_options> formulaOf(uint32_t method, const Typed& k, const Typed& range, const Typed& p,
+                                             const Typed& q, const Typed& percent, const Typed& constant) {
+    for (const Typed* t : {&k, &range, &p, &q, &percent, &constant}) {
+        if (t->text && !reads(method, t->option)) {
+            throw UsageError(t->option + ": not a parameter of --method " + methodWord(method));
+        }
+    }
+    localthresh_options o{};
+    localthresh_options_init(&o, method);
+    constexpr double factor = 1048576.0;  // 2^20, the library's bound on |k| and |p|
+    if (range.text) o.range = realIn(range.option, *range.text, 1.0 / factor, factor, "from 2^-20 to 2^20");
+    if (method == localthresh_methodNiblack || (method == localthresh_methodSauvola && o.range == 128)) {
+        return std::nullopt;
+    }
+    if (k.text) o.k = realIn(k.option, *k.text, -factor, factor, "from -2^20 to 2^20");
+    if (method == localthresh_methodSauvola && !k.text) o.k = defaultSauvolaK;
+    if (p.text) o.p = realIn(p.option, *p.text, -factor, factor, "from -2^20 to 2^20");
+    if (q.text) o.q = realIn(q.option, *q.text, 0, 64, "from 0 to 64");
+    if (percent.text) o.percent = int32_t(parseInteger(percent.option, *percent.text, 0, 100));
+    if (constant.text) o.constant = int32_t(parseInteger(constant.option, *constant.text, -255, 255));
+    return o;
+}
+
 struct RawValues {
     uint32_t mode;
     localThreshSize window;
@@ -50,6 +105,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
                   defaults.minOffset, defaults.highValue, defaults.lowValue, defaults.maskedOutValue};
     bool kGiven = false;
     std::string formatGiven;  // as typed
+    Typed kTyped{{}, "-k"}, range{{}, "--range"}, p{{}, "--p"}, q{{}, "--q"}, percent{{}, "--percent"},
+        constant{{}, "--constant"};
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string arg = arguments[i];
@@ -72,9 +129,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         else if (arg == "--version") options.version = true;
         else if (arg == "--method") {
             const std::string m = value();
-            if (m == "niblack") raw.mode = xip_localThreshModeNiblack;
-            else if (m == "sauvola") raw.mode = xip_localThreshModeSauvola;
-            else throw UsageError("--method: expected niblack or sauvola, got '" + m + "'");
+            const auto at = std::find(std::begin(methodWords), std::end(methodWords), m);
+            if (at == std::end(methodWords)) {
+                throw UsageError("--method: expected niblack, sauvola, wolf, nick, phansalkar, bradley or mean-c, got '" +
+                                 m + "'");
+            }
+            options.method = uint32_t(at - std::begin(methodWords));
         } else if (arg == "--window") options.window = parseWindowSpec(arg, value());
         else if (arg == "--dpi") {
             const double dpi = parseReal(arg, value());
@@ -85,9 +145,15 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.dpi = dpi;
         }
         else if (arg == "-k") {
-            raw.k = parseReal(arg, value());
+            kTyped.text = value();
+            raw.k = parseReal(arg, *kTyped.text);
             kGiven = true;
         }
+        else if (arg == "--range") range.text = value();
+        else if (arg == "--p") p.text = value();
+        else if (arg == "--q") q.text = value();
+        else if (arg == "--percent") percent.text = value();
+        else if (arg == "--constant") constant.text = value();
         else if (arg == "--min-offset") raw.minOffset = int32_t(parseInteger(arg, value(), INT32_MIN, INT32_MAX));
         else if (arg == "--high") raw.high = byte(value());
         else if (arg == "--low") raw.low = byte(value());
@@ -122,6 +188,11 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         else options.inputs.push_back(arg);
     }
 
+    // The classic record serves niblack and sauvola; for the further
+    // formulas it carries the window and output values only (as niblack's).
+    raw.mode = options.method == localthresh_methodSauvola ? xip_localThreshModeSauvola : xip_localThreshModeNiblack;
+    options.formula = formulaOf(options.method, kTyped, range, p, q, percent, constant);
+    if (options.formula) raw.k = options.method == localthresh_methodSauvola ? options.formula->k : defaultNiblackK;
     if (!kGiven) raw.k = raw.mode == xip_localThreshModeSauvola ? defaultSauvolaK : defaultNiblackK;
     // A window in lengths is known in pixels only with a resolution: with
     // --dpi it is checked now, otherwise page by page.
@@ -138,6 +209,24 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     if (status != 0) {
         localThreshParams asTyped{raw.mode, raw.window, raw.k, raw.minOffset, raw.high, raw.low, raw.maskedOut};
         throw UsageError(optionOfStatus(status) + ": " + describeStatus(status, asTyped));
+    }
+    if (options.formula) {
+        localthresh_options& f = *options.formula;
+        f.windowSize = options.params.windowSize;
+        f.highValue = options.params.highValue;
+        f.lowValue = options.params.lowValue;
+        f.maskedOutValue = options.params.maskedOutValue;
+        // The checks above mirror the library's ranges; it has the last word.
+        const int32_t formulaStatus = localthresh_options_validate(&f);
+        if (formulaStatus != 0) {
+            throw UsageError("--method " + std::string(methodWord(options.method)) + ": " +
+                             describeStatus(formulaStatus, options.params));
+        }
+        if (options.road == Road::integral) {
+            throw UsageError(std::string("--path: integral images serve niblack and sauvola with --range 128, not ") +
+                             methodWord(options.method) +
+                             (options.method == localthresh_methodSauvola ? " with another range" : ""));
+        }
     }
     if (options.help || options.version) {
         return options;
@@ -166,8 +255,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     return options;
 }
 
-localThreshParams pageParams(const Options& options, const std::optional<lt_io::Resolution>& resolution) {
-    if (!options.window.physical()) return options.params;
+const char* methodWord(uint32_t method) {
+    return method < std::size(methodWords) ? methodWords[method] : nullptr;
+}
+
+PageFormula pageParams(const Options& options, const std::optional<lt_io::Resolution>& resolution) {
+    if (!options.window.physical()) return {options.params, options.formula};
     const std::optional<lt_io::Resolution> used =
         options.dpi ? std::optional<lt_io::Resolution>({*options.dpi, *options.dpi}) : resolution;
     localThreshParams p = options.params;
@@ -179,12 +272,21 @@ localThreshParams pageParams(const Options& options, const std::optional<lt_io::
         if (used->y != used->x) at << " x " << used->y;
         throw std::runtime_error("--window at " + at.str() + " pixels per inch: " + describeStatus(status, p));
     }
-    return p;
+    PageFormula page{p, options.formula};
+    if (page.formula) page.formula->windowSize = p.windowSize;
+    return page;
 }
 
 std::string helpText() {
     localThreshParams d;
     xip_localThreshParams_init(&d);
+    localthresh_options sauvola, wolf, nick, phansalkar, bradley, meanC;
+    localthresh_options_init(&sauvola, localthresh_methodSauvola);
+    localthresh_options_init(&wolf, localthresh_methodWolf);
+    localthresh_options_init(&nick, localthresh_methodNick);
+    localthresh_options_init(&phansalkar, localthresh_methodPhansalkar);
+    localthresh_options_init(&bradley, localthresh_methodBradley);
+    localthresh_options_init(&meanC, localthresh_methodMeanC);
     std::ostringstream out;
     out << "usage: localthresh [options] INPUT... [-o OUTPUT]\n"
            "       localthresh eval RESULT TRUTH       measures against ground truth\n"
@@ -202,9 +304,22 @@ std::string helpText() {
            "Written by the output's extension: .png, .tif/.tiff, .pgm, .pbm.\n"
            "\n"
            "Thresholding (the defaults suit dark text on light paper):\n"
-           "  --method niblack|sauvola  formula (default sauvola)\n"
-           "                            niblack: mean + k*s, |k*s| at least the minimum offset\n"
-           "                            sauvola: mean * (1 + k*(s/128 - 1))\n"
+           "  --method M                formula of the threshold T from the window's mean m\n"
+           "                            and standard deviation s (default sauvola):\n"
+           "                            niblack: m + k*s, |k*s| at least the minimum offset\n"
+           "                            sauvola: m * (1 + k*(s/R - 1))\n"
+           "                            wolf: (1-k)*m + k*M + k*(s/Smax)*(m - M), M the\n"
+           "                              page's least pixel, Smax the largest s of its\n"
+           "                              windows\n"
+           "                            nick: m + k*sqrt(s'^2), s'^2 = mean of p^2 - m^2\n"
+           "                            phansalkar: m * (1 + P/exp(Q*m) + k*(s/R - 1)),\n"
+           "                              m, s and R on intensities scaled to [0, 1]\n"
+           "                            bradley: low below (100 - percent)% of m\n"
+           "                            mean-c: low below m minus the constant\n"
+           "                            Each method reads only its own parameters below;\n"
+           "                            one it does not read is refused (--min-offset aside).\n"
+           "                            All but niblack and sauvola with R 128 run on the\n"
+           "                            direct path only.\n"
            "  --window N | WxH          neighbourhood, odd sides, at least 2 pixels (default "
         << defaultWindow << "x" << defaultWindow
         << ");\n"
@@ -213,12 +328,32 @@ std::string helpText() {
            "                            resolution (an error for a page that states none)\n"
            "  --dpi N                   pixels per inch of every page, instead of what\n"
            "                            its file states (default: the file's)\n"
-           "  -k K                      factor of the formula (default "
+           "  -k K                      factor (default "
         << defaultSauvolaK << " for sauvola, " << defaultNiblackK
-        << " for niblack)\n"
+        << " for niblack,\n"
+           "                            "
+        << wolf.k << " for wolf, " << nick.k << " for nick, " << phansalkar.k
+        << " for phansalkar);\n"
+           "                            -2^20 to 2^20 but for niblack and sauvola with R 128\n"
            "  --min-offset N            niblack: least distance of the threshold from the\n"
            "                            mean, >= 0 (default "
         << d.minOffset
+        << ")\n"
+           "  --range R                 sauvola and phansalkar: R, 2^-20 to 2^20 (default\n"
+           "                            "
+        << sauvola.range << " for sauvola, " << phansalkar.range
+        << " for phansalkar)\n"
+           "  --p P                     phansalkar: P, -2^20 to 2^20 (default "
+        << phansalkar.p
+        << ")\n"
+           "  --q Q                     phansalkar: Q, 0 to 64 (default "
+        << phansalkar.q
+        << ")\n"
+           "  --percent N               bradley: 0 to 100 (default "
+        << bradley.percent
+        << ")\n"
+           "  --constant C              mean-c: whole grey levels, -255 to 255 (default "
+        << meanC.constant
         << ")\n"
            "  --invert                  light text on dark ground: binarize the inverted\n"
            "                            picture (255 - v), so the output is still dark text\n"

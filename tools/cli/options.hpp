@@ -25,9 +25,28 @@ inline constexpr uint32_t defaultMode = xip_localThreshModeSauvola;
 inline constexpr int32_t defaultWindow = 37;
 inline constexpr double defaultSauvolaK = 0.12;
 inline constexpr double defaultNiblackK = -0.2;  // below the mean: dark ink
+// The further formulas take the library's own defaults (localthresh_options_init)
+// with the tool's window.
+
+// The --method word of a localthresh_method* value ("mean-c"), or null.
+const char* methodWord(uint32_t method);
+
+// What one page is binarized with: the classic record, and for a formula
+// the classic entries do not serve (every method but niblack, and sauvola
+// with a range other than 128) the method entry's record as well, whose
+// window and output values are params' own. params.mode is the formula's
+// only when formula is empty.
+struct PageFormula {
+    localThreshParams params{};
+    std::optional<localthresh_options> formula;
+};
 
 struct Options {
     localThreshParams params{};         // validated by the library before use
+    // The method (localthresh_method*) and, for a formula beyond the classic
+    // entries, its record (see PageFormula); validated by the library too.
+    uint32_t method = localthresh_methodSauvola;
+    std::optional<localthresh_options> formula;
     // The window as given. In lengths, params.windowSize is only a stand-in
     // until each page's resolution turns it into pixels (pageParams).
     WindowSpec window;
@@ -56,12 +75,12 @@ struct Options {
 // UsageError for anything else wrong with the command line.
 Options parseOptions(const std::vector<std::string>& arguments);
 
-// The parameter record for a page of the given resolution (what its file
-// states, nothing when it states none): params, with a window given in
+// The formula for a page of the given resolution (what its file states,
+// nothing when it states none): params and formula, with a window given in
 // lengths turned into pixels at --dpi or that resolution. Throws
 // std::runtime_error when that window is refused (the page lacks a
 // resolution, or the window comes out below two pixels).
-localThreshParams pageParams(const Options& options, const std::optional<lt_io::Resolution>& resolution);
+PageFormula pageParams(const Options& options, const std::optional<lt_io::Resolution>& resolution);
 
 // The --help text, with every option, default and conversion rule.
 std::string helpText();

@@ -27,10 +27,6 @@ std::string canonical(const std::string& path) {
     return c.empty() ? path : c.string();
 }
 
-const char* methodName(const localThreshParams& params) {
-    return params.mode == xip_localThreshModeSauvola ? "sauvola" : "niblack";
-}
-
 }  // namespace
 
 bool Plan::isProtected(const std::string& path) const { return protectedPaths.count(canonical(path)) != 0; }
@@ -122,7 +118,7 @@ Plan planJobs(const Options& options) {
         const std::string ext = lt_io::extensionOf(options.format);
         Job job{file, {}, 1, {}, 0};
         if (options.output.empty()) {
-            job.output = (in.parent_path() / toolOutputName(in, "-" + std::string(methodName(options.params)) + ext))
+            job.output = (in.parent_path() / toolOutputName(in, "-" + std::string(methodWord(options.method)) + ext))
                              .string();
         } else if (outputIsFolder) {
             const fs::path folder = (fs::path(options.output) / under[f]).lexically_normal();

@@ -20,6 +20,8 @@ std::string describeStatus(int32_t status, const localThreshParams& p) {
         case xip_localThresh_errNegativeMinOffset:
             return "the minimum offset must not be negative, not " + std::to_string(p.minOffset);
         case xip_localThresh_errBadMode: return "the method must be niblack or sauvola";
+        case localthresh_errUnknownMethod: return "the method is none the library knows";
+        case localthresh_errParameterRange: return "a parameter of the method is outside its range";
         case xip_localThresh_errBadMask: return "the mask holds values other than 0 and 255";
         case ximg_errNoMemory: return "out of memory";
         case ximg_errTooLarge: return "the image is too large to address";
