@@ -85,11 +85,13 @@ const std::vector<MethodRow>& peerRows() {
 }
 
 void printComparisonTable(std::FILE* out, const FiguresByWindow& byWindow,
-                          const std::vector<MethodRow>& ours) {
+                          const std::vector<MethodRow>& ours, const std::vector<MethodRow>& morePeers) {
     std::fprintf(out, "| method | window | ns/px | speed-up over OpenCV (same formula) | over "
                       "Leptonica | over Leptonica tiled | time / memcpy |\n");
     std::fprintf(out, "|---|---:|---:|---:|---:|---:|---:|\n");
-    for (const MethodRow& row : peerRows()) {
+    std::vector<MethodRow> peers = peerRows();
+    peers.insert(peers.end(), morePeers.begin(), morePeers.end());
+    for (const MethodRow& row : peers) {
         for (const auto& [window, figures] : byWindow) {
             std::fprintf(out, "| %s | %d | %.2f | | | | %s |\n", row.label.c_str(), window,
                          figure(figures, row.key), ratioCell(figures, row.key, "memcpy").c_str());

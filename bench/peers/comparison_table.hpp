@@ -12,7 +12,7 @@
 
 namespace lt_bench {
 
-// Method keys: "opencv:niblack", "opencv:sauvola", "leptonica", "leptonica-tiled",
+// Method keys: "opencv:<formula>" (niblack, sauvola, wolf, nick, mean-c), "leptonica", "leptonica-tiled",
 // "memcpy", and ours as "<path>" or "<path>:<formula>", path as windowPathName.
 using Figures = std::map<std::string, double>;  // key -> ns per pixel
 using FiguresByWindow = std::map<int32_t, Figures>;
@@ -25,10 +25,11 @@ struct MethodRow {
 };
 const std::vector<MethodRow>& peerRows();
 
-// Requires the peers' keys at every window of byWindow; rows lists our
-// methods in table order.
+// Requires the peers' keys (peerRows and morePeers) at every window of
+// byWindow; ours lists our methods in table order. An our-key
+// "<path>:<formula>" is set against "opencv:<formula>" where that is measured.
 void printComparisonTable(std::FILE* out, const FiguresByWindow& byWindow,
-                          const std::vector<MethodRow>& ours);
+                          const std::vector<MethodRow>& ours, const std::vector<MethodRow>& morePeers = {});
 
 // The page-size table (window fixed) of the paths in bySide.
 void printSizeTable(std::FILE* out, const FiguresBySide& bySide, int32_t window,

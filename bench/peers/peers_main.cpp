@@ -19,6 +19,7 @@
 #include "bench_settings.hpp"
 #include "comparison_table.hpp"
 #include "direct_scratch_use.hpp"
+#include "formula_methods.hpp"
 #include "interleaved_timing.hpp"
 #include "kernel_target_option.hpp"
 #include "peer_methods.hpp"
@@ -115,9 +116,9 @@ TimedMethod ourMethod(WindowPathBuffers& buffers, WindowPath path, uint32_t mode
 
 FiguresByWindow compareWithPeers(const Options& options, const BenchPage& page,
                                  WindowPathBuffers& buffers, OpenCvPeer& opencv,
-                                 LeptonicaPeer& leptonica) {
+                                 LeptonicaPeer& leptonica, OpenCvFormulaPeer& opencvFormulas) {
     std::vector<uint8_t> copy(page.source.size());
-    std::vector<uint8_t> threadedDestination;
+    std::vector<uint8_t> threadedDestination, formulaDestination;
     FiguresByWindow byWindow;
     for (const int32_t window : options.windows) {
         // Ours and the peers alternate; the rotation of the start from round
@@ -135,6 +136,9 @@ FiguresByWindow compareWithPeers(const Options& options, const BenchPage& page,
         methods.push_back({"leptonica-tiled", [&] { leptonica.runTiled(window, benchK); }});
         methods.push_back(ourMethod(buffers, WindowPath::integrateMasked, 0, window));
         for (TimedMethod& m : threadedMethods(page, window, benchK, &threadedDestination)) {
+            methods.push_back(std::move(m));
+        }
+        for (TimedMethod& m : formulaMethods(page, opencvFormulas, window, &formulaDestination)) {
             methods.push_back(std::move(m));
         }
         methods.push_back({"memcpy", [&] {
@@ -199,8 +203,9 @@ int main(int argc, char** argv) {
     WindowPathBuffers buffers(page);
     OpenCvPeer opencv(page);
     LeptonicaPeer leptonica(page);
+    OpenCvFormulaPeer opencvFormulas(page);
 
-    const FiguresByWindow byWindow = compareWithPeers(options, page, buffers, opencv, leptonica);
+    const FiguresByWindow byWindow = compareWithPeers(options, page, buffers, opencv, leptonica, opencvFormulas);
     const int32_t sizeWindow = 15;
     const FiguresBySide bySide = options.sizes ? compareSizes(options, sizeWindow) : FiguresBySide{};
 
@@ -220,6 +225,7 @@ int main(int argc, char** argv) {
                 "calls in a row; the minOffset 10 and threaded rows call localthresh_binarizeWindow "
                 "(threads all: %d, the CPUs this process may run on)\n",
                 int32_t(std::thread::hardware_concurrency()));
+    std::printf("- %s\n", formulaParametersStatement().c_str());
     std::printf("- timing: median of %d rounds, every method once per round in rotating order\n",
                 options.rounds);
     std::printf("- %s\n", kernelTargetStatement().c_str());
@@ -232,7 +238,10 @@ int main(int argc, char** argv) {
     for (const MethodRow& row : threadedRows()) {
         ours.push_back(row);
     }
-    printComparisonTable(stdout, byWindow, ours);
+    for (const MethodRow& row : formulaRows()) {
+        ours.push_back(row);
+    }
+    printComparisonTable(stdout, byWindow, ours, formulaPeerRows());
     if (!bySide.empty()) {
         std::printf("\n");
         printSizeTable(stdout, bySide, sizeWindow, ourRows(sizePaths));
