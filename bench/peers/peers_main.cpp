@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
     std::printf("- page: the %d x %d sample page (seed %llu); the masked paths exclude a margin "
                 "and one block, about a sixth of the page\n",
                 options.side, options.side, (unsigned long long)benchPageSeed);
-    std::printf("- parameters: k %.2f for every method; our Niblack with minOffset %d, so that "
+    std::printf("- parameters: k %.2f for every Niblack and Sauvola row; our Niblack with minOffset %d, so that "
                 "both compute mean + k * s; Sauvola with R 128 everywhere\n",
                 benchK, benchMinOffset);
     std::printf("- OpenCV %s: cv::ximgproc::niBlackThreshold, blockSize = window, THRESH_BINARY, "
