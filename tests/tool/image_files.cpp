@@ -76,7 +76,8 @@ void writeTiff(const std::string& path, int width, int height, int channels, int
     TIFFClose(t);
 }
 
-void writeJpeg(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& samples) {
+void writeJpeg(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& samples,
+               int quality, std::optional<uint16_t> dotsPerInch) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) throw std::runtime_error("cannot create " + path);
     jpeg_compress_struct info{};
@@ -89,7 +90,11 @@ void writeJpeg(const std::string& path, int width, int height, int channels, con
     info.input_components = channels;
     info.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (dotsPerInch) {
+        info.density_unit = 1;  // per inch
+        info.X_density = info.Y_density = *dotsPerInch;
+    }
     jpeg_start_compress(&info, TRUE);
     for (int y = 0; y < height; ++y) {
         JSAMPROW row = const_cast<JSAMPROW>(samples.data() + std::size_t(y) * width * channels);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ private:
 void writePng8(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& samples);
 void writeTiff(const std::string& path, int width, int height, int channels, int bits,
                const std::vector<std::vector<uint16_t>>& pages);  // samples per page
-void writeJpeg(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& samples);
+// quality 1 .. 100; with dotsPerInch, a JFIF density of that many dots per inch.
+void writeJpeg(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& samples,
+               int quality = 100, std::optional<uint16_t> dotsPerInch = std::nullopt);
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readBytes(const std::string& path);
 

@@ -3,9 +3,6 @@
 // windows given in lengths into pixels.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <jpeglib.h>
-
 #include "decode.hpp"
 #include "encode.hpp"
 #include "image_files.hpp"
@@ -29,31 +26,6 @@ std::vector<GreyImage> pagesOf(const std::string& path) { return lt_io::readImag
 // metre and reads back as 299.9994.
 constexpr double pngOf300 = 11811 * 0.0254;
 
-void writeJpegAt(const std::string& path, const GreyImage& page, uint16_t dpi) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = JDIMENSION(page.width);
-    info.image_height = JDIMENSION(page.height);
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    info.density_unit = 1;  // per inch
-    info.X_density = info.Y_density = dpi;
-    jpeg_start_compress(&info, TRUE);
-    for (int y = 0; y < page.height; ++y) {
-        JSAMPROW row = const_cast<JSAMPROW>(page.pixels.data() + std::size_t(y) * std::size_t(page.width));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(file);
-}
-
 void expectResolution(const GreyImage& page, double dpi, const std::string& what) {
     ASSERT_TRUE(page.resolution) << what;
     EXPECT_NEAR(page.resolution->x, dpi, 1e-3) << what;
@@ -69,7 +41,9 @@ TEST(ToolResolution, KeptFromInputToOutput) {
                           {sample(60, 40, 2, Resolution{300, 300}), sample(50, 30, 3, Resolution{600, 600}),
                            sample(40, 20, 4, std::nullopt)},
                           false);
-    writeJpegAt(folder.path("in.jpg"), sample(60, 40, 5, std::nullopt), 400);
+    const GreyImage jpegPage = sample(60, 40, 5, std::nullopt);
+    // libjpeg's default quality, 75.
+    lt_tool_test::writeJpeg(folder.path("in.jpg"), jpegPage.width, jpegPage.height, 1, jpegPage.pixels, 75, 400);
     lt_io::writeImageFile(folder.path("in.pgm"), {sample(60, 40, 6, std::nullopt)}, false);
 
     ASSERT_EQ(runTool(folder, {folder.path("in.png"), "-o", folder.path("png.png"), "-q"}).exitCode, 0);
