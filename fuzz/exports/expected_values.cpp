@@ -2,6 +2,26 @@
 
 namespace lt_fuzz {
 
+bool anyKind(std::initializer_list<const ViewShape*> shapes, ViewKind kind) {
+    for (const ViewShape* s : shapes) {
+        if (s != nullptr && s->kind == kind) return true;
+    }
+    return false;
+}
+
+int32_t viewsStatus(std::initializer_list<const ViewShape*> shapes, ximg_rect* cut) {
+    for (const ViewShape* s : shapes) {
+        if (s != nullptr && (s->rect.width < 1 || s->rect.height < 1)) return ximg_infoNullView;
+    }
+    bool first = true;
+    for (const ViewShape* s : shapes) {
+        if (s == nullptr) continue;
+        *cut = first ? s->rect : intersectRects(*cut, s->rect);
+        first = false;
+    }
+    return cut->width > 0 ? 0 : ximg_infoNoCommonRect;
+}
+
 bool isStatusOfFamily(int32_t status) {
     const bool library = status >= xip_localThresh_errUnbound && status <= xip_localThresh_errBadMask;
     const bool layer = status >= ximg_errNullArgument && status <= ximg_errBadArgument;

@@ -4,12 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "exports/guarded_views.hpp"
 #include "localthresh.h"
 #include "support/planes.hpp"
 
 namespace lt_fuzz {
+
+// True when any of the shapes given (null entries skipped) is of kind.
+bool anyKind(std::initializer_list<const ViewShape*> shapes, ViewKind kind);
+
+// The null and common-rectangle tests of a call's views (null entries
+// skipped): every null view first, then the cut, which is left in *cut.
+int32_t viewsStatus(std::initializer_list<const ViewShape*> shapes, ximg_rect* cut);
 
 // 0, an imaging-layer information status, one of the seven library codes,
 // or one of the imaging layer's failures.

@@ -15,6 +15,7 @@
 
 #include "direct/reference.hpp"
 #include "exports/expected_values.hpp"
+#include "exports/fuzz_check.hpp"
 #include "exports/fuzz_choices.hpp"
 #include "exports/guarded_views.hpp"
 #include "localthresh.h"
@@ -23,35 +24,7 @@
 namespace lt_fuzz {
 namespace {
 
-#define FUZZ_CHECK(condition)                                                                 \
-    do {                                                                                      \
-        if (!(condition)) {                                                                   \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                     \
-        }                                                                                     \
-    } while (0)
-
 using U8 = GuardedView<uint8_t>;
-
-bool anyKind(std::initializer_list<const ViewShape*> shapes, ViewKind kind) {
-    for (const ViewShape* s : shapes) {
-        if (s != nullptr && s->kind == kind) return true;
-    }
-    return false;
-}
-
-int32_t viewsStatus(std::initializer_list<const ViewShape*> shapes, ximg_rect* cut) {
-    for (const ViewShape* s : shapes) {
-        if (s != nullptr && (s->rect.width < 1 || s->rect.height < 1)) return ximg_infoNullView;
-    }
-    bool first = true;
-    for (const ViewShape* s : shapes) {
-        if (s == nullptr) continue;
-        *cut = first ? s->rect : intersectRects(*cut, s->rect);
-        first = false;
-    }
-    return cut->width > 0 ? 0 : ximg_infoNoCommonRect;
-}
 
 // Options with every field chosen: mostly a known method, its parameters
 // inside and at the edges of their ranges, sometimes anything.
