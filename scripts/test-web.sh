@@ -67,9 +67,12 @@ for page in "$out/sample.pgm" ../shared/pages/2JohnC1V3.ppm; do
   done
 done
 
-# The other formulas: the tool's bytes where it offers them.
+# The other formulas: the tool's bytes where it offers them. The help is
+# read whole first: grep -q stops at its first match, and under pipefail
+# the tool's broken pipe would count as "not offered".
+help=$("$tool" --help)
 for m in wolf nick phansalkar bradley mean-c; do
-  if "$tool" --help | grep -q -- "$m"; then
+  if grep -q -- "$m" <<<"$help"; then
     for page in "$out/sample.pgm" ../shared/pages/2JohnC1V3.ppm; do
       name=$(basename "${page%.*}")
       "$tool" "$page" --method "$m" -q -o "$out/$name-$m-tool.pgm"
