@@ -521,6 +521,81 @@ LOCALTHRESH_API int32_t localthresh_binarizeWindow(const ximg_windowConst* sourc
                                                    const localthresh_options* options,
                                                    ximg_window* destination);
 
+/* ---- Threads within a page: the road through integral images ----------------- */
+
+/*
+ * The thread count of localthresh_integrateWindows and
+ * localthresh_binarizeFromIntegrals. Fill it with localthresh_threading_init.
+ * size is the size of the record the caller was compiled with; the record
+ * grows only at its end, and a library accepts any size from that of its
+ * first version up to its own sizeof.
+ *   threads  0 (the default): the CPUs the process may run on (its affinity
+ *            mask); n > 0: at most n threads (and at most 256); negative is
+ *            refused. The rows are cut into strips, about four per thread,
+ *            taken by threads started for the call and all ended before it
+ *            returns. The output never depends on the count.
+ */
+typedef struct localthresh_threading {
+    uint32_t size;
+    int32_t threads;
+} localthresh_threading;
+
+/* Writes size = sizeof(localthresh_threading) and threads = 0. Returns 0.
+ * Requires a valid pointer (not tested). */
+LOCALTHRESH_API int32_t localthresh_threading_init(localthresh_threading* threading);
+
+/*
+ * xip_localThresh_integrateWindows (mask and count null) or
+ * xip_localThresh_integrateWindowsMasked (both given) on several threads,
+ * with the same elements for every thread count. Each strip of rows adds up
+ * its own columns, the column totals of the strips above it are added in
+ * strip order into the row above its first row, and the strip integrates
+ * from there. The 32-bit sums wrap modulo 2^32 as in one pass, and a sum
+ * modulo 2^32 does not depend on the order of its terms. Every partial
+ * square sum is an integer of at most 65025 * width * height, exact as a
+ * double while that is at most 2^53, so the order does not matter there
+ * either: a view of more than 2^53 / 65025 (about 1.4 * 10^11) pixels is
+ * integrated in one pass on the calling thread. A mask byte other than 0
+ * and 255 found by a strip makes the call integrate in one pass on the
+ * calling thread, which ends with errBadMask after exactly the elements the
+ * single-threaded call writes. Scratch of 12 bytes per column per strip (16
+ * with a mask) comes from the system layer, each strip taking its own
+ * before it writes anything: a failure is returned with no element written.
+ * One thread takes no scratch.
+ * Order: null pointers (source, sum, sqsum, threading; mask and count both
+ * given or both null) give errUnbound; the record (size:
+ * localthresh_errOptionsSize, threads: localthresh_errParameterRange);
+ * then the tests of the single-threaded export in its order.
+ */
+LOCALTHRESH_API int32_t localthresh_integrateWindows(const ximg_windowConst* source,
+                                                     const ximg_windowConst* mask,
+                                                     const ximg_windowConst* sum,
+                                                     const ximg_windowConst* sqsum,
+                                                     const ximg_windowConst* count,
+                                                     const localthresh_threading* threading);
+
+/*
+ * xip_localThresh_binarizeWindow (mask and count null) or
+ * xip_localThresh_binarizeWindowMasked (both given) on several threads,
+ * with the same bytes for every thread count: each strip of destination
+ * rows is decided from the integral images, which are only read, exactly as
+ * one call decides those rows. Allocates nothing; the kernels have no
+ * failure path, so a call that passes its tests returns 0 with every pixel
+ * of the common rectangle written.
+ * Order: null pointers (source, sum, sqsum, params, threading, destination;
+ * mask and count both given or both null) give errUnbound; the threading
+ * record as in localthresh_integrateWindows; then the tests of the
+ * single-threaded export in its order.
+ */
+LOCALTHRESH_API int32_t localthresh_binarizeFromIntegrals(const ximg_windowConst* source,
+                                                          const ximg_windowConst* mask,
+                                                          const ximg_windowConst* sum,
+                                                          const ximg_windowConst* sqsum,
+                                                          const ximg_windowConst* count,
+                                                          const localThreshParams* params,
+                                                          const localthresh_threading* threading,
+                                                          ximg_window* destination);
+
 #ifdef __cplusplus
 }
 #endif

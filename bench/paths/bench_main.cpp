@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     lt_bench::registerWindowBenchmarks();
     lt_bench::registerImageBenchmarks();
     lt_bench::registerMethodBenchmarks();
+    lt_bench::registerThreadBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -38,6 +38,7 @@ inline std::string benchName(const std::string& family, const std::string& varia
 // Registration of each family; called once from main before the run.
 void registerWindowBenchmarks();
 void registerImageBenchmarks();
+void registerThreadBenchmarks();
 void registerMethodBenchmarks();
 
 }  // namespace lt_bench

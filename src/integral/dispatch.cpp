@@ -6,12 +6,6 @@
 
 namespace {
 
-// Views of more pixels than this may hold square sums beyond 2^53, where
-// the double additions round and their order would matter; the vector
-// kernels add in another order, so such views (138 gigapixels and more) stay
-// with the scalar kernels.
-constexpr int64_t exactSquaresLimit = (int64_t{1} << 53) / 65025;
-
 constexpr localThreshFamily<localThreshIntegrationKernels> family = {
     &localThresh_scalarIntegrationKernels,
 #if defined(LOCALTHRESH_HAVE_AVX2)
@@ -31,15 +25,19 @@ constexpr localThreshFamily<localThreshIntegrationKernels> family = {
 #endif
 };
 
-const localThreshIntegrationKernels& kernelsFor(const ximg_windowConst* source) {
-    return localThresh_dispatch(family, int64_t(source->width) * source->height <= exactSquaresLimit);
-}
-
 }  // namespace
+
+// The vector kernels add in another order than the scalar ones, so views
+// beyond the exact square sums (138 gigapixels and more) stay with the
+// scalar kernels.
+const localThreshIntegrationKernels& localThresh_integrationKernelsFor(const ximg_windowConst* source) {
+    return localThresh_dispatch(family, int64_t(source->width) * source->height <=
+                                            localThresh_exactSquaresLimit);
+}
 
 int32_t localThresh_integrateKernel(const ximg_windowConst* source, const ximg_windowConst* sum,
                                     const ximg_windowConst* sqsum) {
-    return kernelsFor(source).integrate(source, sum, sqsum);
+    return localThresh_integrationKernelsFor(source).integrate(source, sum, sqsum);
 }
 
 int32_t localThresh_integrateMaskedKernel(const ximg_windowConst* source,
@@ -47,5 +45,5 @@ int32_t localThresh_integrateMaskedKernel(const ximg_windowConst* source,
                                           const ximg_windowConst* sum,
                                           const ximg_windowConst* sqsum,
                                           const ximg_windowConst* count) {
-    return kernelsFor(source).integrateMasked(source, mask, sum, sqsum, count);
+    return localThresh_integrationKernelsFor(source).integrateMasked(source, mask, sum, sqsum, count);
 }

@@ -3,12 +3,11 @@
 #include "frame/intersect_windows.hpp"
 #include "integral/integrate_kernels.hpp"
 #include "frame/prepare_images.hpp"
+#include "integral/threaded_entries.hpp"
 
-extern "C" {
-
-int32_t xip_localThresh_integrateWindows(const ximg_windowConst* source,
-                                         const ximg_windowConst* sum,
-                                         const ximg_windowConst* sqsum) {
+int32_t localThresh_integrateWindowsThreaded(const ximg_windowConst* source,
+                                              const ximg_windowConst* sum,
+                                              const ximg_windowConst* sqsum, int32_t threads) {
     if (!localThresh_allGiven(source, sum, sqsum)) {
         return xip_localThresh_errUnbound;
     }
@@ -24,7 +23,16 @@ int32_t xip_localThresh_integrateWindows(const ximg_windowConst* source,
     if (!cut.ready) {
         return cut.status;
     }
-    return localThresh_integrateKernel(&sourceCut, &sumCut, &sqsumCut);
+    return localThresh_integrateKernelThreaded(&sourceCut, nullptr, &sumCut, &sqsumCut, nullptr,
+                                               threads);
+}
+
+extern "C" {
+
+int32_t xip_localThresh_integrateWindows(const ximg_windowConst* source,
+                                         const ximg_windowConst* sum,
+                                         const ximg_windowConst* sqsum) {
+    return localThresh_integrateWindowsThreaded(source, sum, sqsum, 1);
 }
 
 int32_t xip_localThresh_integrateImages(const ximg_imageConst* source, ximg_image32* sum,

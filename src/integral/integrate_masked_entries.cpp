@@ -3,14 +3,13 @@
 #include "frame/intersect_windows.hpp"
 #include "integral/integrate_kernels.hpp"
 #include "frame/prepare_images.hpp"
+#include "integral/threaded_entries.hpp"
 
-extern "C" {
-
-int32_t xip_localThresh_integrateWindowsMasked(const ximg_windowConst* source,
-                                               const ximg_windowConst* mask,
-                                               const ximg_windowConst* sum,
-                                               const ximg_windowConst* sqsum,
-                                               const ximg_windowConst* count) {
+int32_t localThresh_integrateWindowsMaskedThreaded(const ximg_windowConst* source,
+                                                    const ximg_windowConst* mask,
+                                                    const ximg_windowConst* sum,
+                                                    const ximg_windowConst* sqsum,
+                                                    const ximg_windowConst* count, int32_t threads) {
     if (!localThresh_allGiven(source, mask, sum, sqsum, count)) {
         return xip_localThresh_errUnbound;
     }
@@ -29,7 +28,18 @@ int32_t xip_localThresh_integrateWindowsMasked(const ximg_windowConst* source,
     if (!cut.ready) {
         return cut.status;
     }
-    return localThresh_integrateMaskedKernel(&sourceCut, &maskCut, &sumCut, &sqsumCut, &countCut);
+    return localThresh_integrateKernelThreaded(&sourceCut, &maskCut, &sumCut, &sqsumCut, &countCut,
+                                               threads);
+}
+
+extern "C" {
+
+int32_t xip_localThresh_integrateWindowsMasked(const ximg_windowConst* source,
+                                               const ximg_windowConst* mask,
+                                               const ximg_windowConst* sum,
+                                               const ximg_windowConst* sqsum,
+                                               const ximg_windowConst* count) {
+    return localThresh_integrateWindowsMaskedThreaded(source, mask, sum, sqsum, count, 1);
 }
 
 int32_t xip_localThresh_integrateImagesMasked(const ximg_imageConst* source,

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cstdint>
 
+#include "integral/integrate_kernels.hpp"
 #include "integral/integrate_rows.hpp"
 #include "frame/kernel_target.hpp"
 #include "localthresh.h"
@@ -95,6 +96,49 @@ int32_t integrateMaskedPass(const ximg_windowConst* source, const ximg_windowCon
         RunningSums run{};
         addContribution(r.source[0], r.mask[0], &run);
         if (!Spans::template integrateMasked<true>(r, 1, width, &run)) {
+            return xip_localThresh_errBadMask;
+        }
+    }
+    return 0;
+}
+
+// The rows of one strip (integrate_kernels.hpp), each whole and left to
+// right: the first from strip.above (none when it is null), every later one
+// from the row before it. Requires a mask of 0 and 255 only in masked work,
+// so that every element is the exact sum whatever the visiting order (the
+// order of the single pass matters only where a bad byte stops it).
+// Returns 0, or errBadMask should a bad byte be met after all.
+template <class Spans, bool Masked>
+int32_t integrateStripPass(const localThreshIntegralStrip& strip) {
+    const int32_t width = strip.source->width;
+    assert(width >= 1 && strip.rows >= 1);
+    for (int32_t y = strip.first; y < strip.first + strip.rows; ++y) {
+        const bool firstRow = y == strip.first;
+        IntegralRow r{localThresh_writableRow<uint8_t>(*strip.source, y),
+                      nullptr,
+                      firstRow ? strip.above.sum
+                               : localThresh_writableRow<uint32_t>(*strip.sum, y - 1),
+                      firstRow ? strip.above.sq : localThresh_writableRow<double>(*strip.sqsum, y - 1),
+                      nullptr,
+                      localThresh_writableRow<uint32_t>(*strip.sum, y),
+                      localThresh_writableRow<double>(*strip.sqsum, y),
+                      nullptr};
+        if constexpr (Masked) {
+            r.mask = localThresh_writableRow<uint8_t>(*strip.mask, y);
+            r.countAbove = firstRow ? strip.above.count
+                                    : localThresh_writableRow<uint32_t>(*strip.count, y - 1);
+            r.count = localThresh_writableRow<uint32_t>(*strip.count, y);
+        }
+        RunningSums run{};
+        bool good = true;
+        if (r.sumAbove == nullptr) {
+            good = Masked ? Spans::template integrateMasked<false>(r, 0, width, &run)
+                          : (Spans::template integrate<false>(r, 0, width, &run), true);
+        } else {
+            good = Masked ? Spans::template integrateMasked<true>(r, 0, width, &run)
+                          : (Spans::template integrate<true>(r, 0, width, &run), true);
+        }
+        if (!good) {
             return xip_localThresh_errBadMask;
         }
     }

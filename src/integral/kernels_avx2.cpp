@@ -11,4 +11,6 @@ using localThresh_avx2IntegrationSpans =
 const localThreshIntegrationKernels localThresh_avx2IntegrationKernels = {
     localThresh_integration::integratePass<localThresh_avx2IntegrationSpans>,
     localThresh_integration::integrateMaskedPass<localThresh_avx2IntegrationSpans>,
+    localThresh_integration::integrateStripPass<localThresh_avx2IntegrationSpans, false>,
+    localThresh_integration::integrateStripPass<localThresh_avx2IntegrationSpans, true>,
 };

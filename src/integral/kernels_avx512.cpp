@@ -12,4 +12,6 @@ using localThresh_avx512IntegrationSpans =
 const localThreshIntegrationKernels localThresh_avx512IntegrationKernels = {
     localThresh_integration::integratePass<localThresh_avx512IntegrationSpans>,
     localThresh_integration::integrateMaskedPass<localThresh_avx512IntegrationSpans>,
+    localThresh_integration::integrateStripPass<localThresh_avx512IntegrationSpans, false>,
+    localThresh_integration::integrateStripPass<localThresh_avx512IntegrationSpans, true>,
 };

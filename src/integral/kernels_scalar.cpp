@@ -5,4 +5,6 @@
 const localThreshIntegrationKernels localThresh_scalarIntegrationKernels = {
     localThresh_integration::integratePass<localThresh_integration::ScalarSpans>,
     localThresh_integration::integrateMaskedPass<localThresh_integration::ScalarSpans>,
+    localThresh_integration::integrateStripPass<localThresh_integration::ScalarSpans, false>,
+    localThresh_integration::integrateStripPass<localThresh_integration::ScalarSpans, true>,
 };

@@ -12,4 +12,6 @@ using localThresh_simd128IntegrationSpans =
 const localThreshIntegrationKernels localThresh_simd128IntegrationKernels = {
     localThresh_integration::integratePass<localThresh_simd128IntegrationSpans>,
     localThresh_integration::integrateMaskedPass<localThresh_simd128IntegrationSpans>,
+    localThresh_integration::integrateStripPass<localThresh_simd128IntegrationSpans, false>,
+    localThresh_integration::integrateStripPass<localThresh_simd128IntegrationSpans, true>,
 };

@@ -2,15 +2,14 @@
 #include "frame/argument_checks.hpp"
 #include "frame/intersect_windows.hpp"
 #include "frame/prepare_images.hpp"
+#include "threshold/threaded_entries.hpp"
 #include "threshold/threshold_args.hpp"
 
-extern "C" {
-
-int32_t xip_localThresh_binarizeWindow(const ximg_windowConst* source,
-                                       const ximg_windowConst* sum,
-                                       const ximg_windowConst* sqsum,
-                                       const localThreshParams* params,
-                                       ximg_window* destination) {
+int32_t localThresh_binarizeWindowThreaded(const ximg_windowConst* source,
+                                            const ximg_windowConst* sum,
+                                            const ximg_windowConst* sqsum,
+                                            const localThreshParams* params,
+                                            ximg_window* destination, int32_t threads) {
     if (!localThresh_allGiven(source, sum, sqsum, params, destination)) {
         return xip_localThresh_errUnbound;
     }
@@ -34,10 +33,20 @@ int32_t xip_localThresh_binarizeWindow(const ximg_windowConst* source,
         return cut.status;
     }
     localThreshArgs args{params, &sourceCut, &sumCut, &sqsumCut, nullptr, &destinationCut, nullptr,
-                         {}};
+                         {}, {0, destinationCut.height}};
     args.reach.sum = localThresh_viewReach(*sum, sumCut);
     args.reach.sqsum = localThresh_viewReach(*sqsum, sqsumCut);
-    return localThresh_runKernel(&args);
+    return localThresh_runKernelThreaded(&args, threads);
+}
+
+extern "C" {
+
+int32_t xip_localThresh_binarizeWindow(const ximg_windowConst* source,
+                                       const ximg_windowConst* sum,
+                                       const ximg_windowConst* sqsum,
+                                       const localThreshParams* params,
+                                       ximg_window* destination) {
+    return localThresh_binarizeWindowThreaded(source, sum, sqsum, params, destination, 1);
 }
 
 int32_t xip_localThresh_binarizeImage(const ximg_imageConst* source, const ximg_image32* sum,

@@ -2,17 +2,16 @@
 #include "frame/argument_checks.hpp"
 #include "frame/intersect_windows.hpp"
 #include "frame/prepare_images.hpp"
+#include "threshold/threaded_entries.hpp"
 #include "threshold/threshold_args.hpp"
 
-extern "C" {
-
-int32_t xip_localThresh_binarizeWindowMasked(const ximg_windowConst* source,
-                                             const ximg_windowConst* mask,
-                                             const ximg_windowConst* sum,
-                                             const ximg_windowConst* sqsum,
-                                             const ximg_windowConst* count,
-                                             const localThreshParams* params,
-                                             ximg_window* destination) {
+int32_t localThresh_binarizeWindowMaskedThreaded(const ximg_windowConst* source,
+                                                  const ximg_windowConst* mask,
+                                                  const ximg_windowConst* sum,
+                                                  const ximg_windowConst* sqsum,
+                                                  const ximg_windowConst* count,
+                                                  const localThreshParams* params,
+                                                  ximg_window* destination, int32_t threads) {
     if (!localThresh_allGiven(source, mask, sum, sqsum, count, params, destination)) {
         return xip_localThresh_errUnbound;
     }
@@ -38,12 +37,25 @@ int32_t xip_localThresh_binarizeWindowMasked(const ximg_windowConst* source,
     if (!cut.ready) {
         return cut.status;
     }
-    localThreshArgs args{params, &sourceCut, &sumCut, &sqsumCut, &countCut, &destinationCut,
-                         &maskCut, {}};
+    localThreshArgs args{params,    &sourceCut, &sumCut, &sqsumCut, &countCut, &destinationCut,
+                         &maskCut,  {},         {0, destinationCut.height}};
     args.reach.sum = localThresh_viewReach(*sum, sumCut);
     args.reach.sqsum = localThresh_viewReach(*sqsum, sqsumCut);
     args.reach.count = localThresh_viewReach(*count, countCut);
-    return localThresh_runKernel(&args);
+    return localThresh_runKernelThreaded(&args, threads);
+}
+
+extern "C" {
+
+int32_t xip_localThresh_binarizeWindowMasked(const ximg_windowConst* source,
+                                             const ximg_windowConst* mask,
+                                             const ximg_windowConst* sum,
+                                             const ximg_windowConst* sqsum,
+                                             const ximg_windowConst* count,
+                                             const localThreshParams* params,
+                                             ximg_window* destination) {
+    return localThresh_binarizeWindowMaskedThreaded(source, mask, sum, sqsum, count, params,
+                                                    destination, 1);
 }
 
 int32_t xip_localThresh_binarizeImageMasked(const ximg_imageConst* source,

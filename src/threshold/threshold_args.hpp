@@ -26,17 +26,29 @@ struct localThreshCutReach {
     localThreshViewReach count;
 };
 
+// The destination rows a kernel call decides: first .. first + count - 1.
+// A row's decision depends only on its own position in the whole view, so
+// strips of rows decided by separate calls (on separate threads) give the
+// bytes of one call over all rows.
+struct localThreshRowSpan {
+    int32_t first = 0;
+    int32_t count = 0;
+};
+
 /*
  * The kernel's only input. The first seven members are the parameter record
  * and the entry's cut copies of the views; the eighth tells where the
- * integral views extend beyond the cut. What an entry guarantees:
+ * integral views extend beyond the cut, the ninth which rows to decide.
+ * What an entry guarantees:
  *  - params has passed validation (odd window sizes, minOffset >= 0);
  *  - source, sum, sqsum and destination are given with pixel memory;
  *  - count and mask are both null (unmasked) or both given (masked);
  *  - every given view has the destination's width and height, at least 1 x 1,
  *    and element (x, y) of each is the same plane position;
  *  - where reach says so, element -1 of every row (left) and row -1 (up) of
- *    that view are valid memory of the same integral image.
+ *    that view are valid memory of the same integral image;
+ *  - 0 <= rows.first, 0 <= rows.count and rows.first + rows.count <= the
+ *    destination's height (all rows: {0, height}).
  * The record and the views live in the entry's call frame; kernels keep
  * nothing.
  */
@@ -49,6 +61,7 @@ struct localThreshArgs {
     const ximg_window* destination = nullptr;       // uint8_t, written
     const ximg_windowConst* mask = nullptr;         // uint8_t; masked work only
     localThreshCutReach reach{};
+    localThreshRowSpan rows{};
 };
 
 /*
@@ -61,9 +74,9 @@ inline localThreshViewReach localThresh_viewReach(const ximg_windowConst& view,
     return localThreshViewReach{view.x < cut.x, view.y < cut.y};
 }
 
-// The two threshold kernels. Each decides every pixel of the destination,
-// row by row, and writes nothing else. Requires the guarantees above.
-// Returns 0; there is no failure path.
+// The two threshold kernels. Each decides every pixel of the destination
+// rows args->rows, row by row, and writes nothing else; the views are only
+// read. Requires the guarantees above. Returns 0; there is no failure path.
 int32_t localThresh_niblackKernel(const localThreshArgs* args);
 int32_t localThresh_sauvolaKernel(const localThreshArgs* args);
 
@@ -71,3 +84,12 @@ int32_t localThresh_sauvolaKernel(const localThreshArgs* args);
 // xip_localThresh_errBadMode for any other mode (validation refuses those
 // first, so this is a guard, not a path callers see).
 int32_t localThresh_runKernel(const localThreshArgs* args);
+
+// localThresh_runKernel on up to `threads` threads (>= 1): args->rows cut
+// into strips (frame/strip_runner.hpp), each decided by the same kernel of
+// the target chosen once on the calling thread. The integral images are
+// only read and each strip writes only its own destination rows, so the
+// bytes are those of one call for every thread count and split. Returns 0
+// (the kernels have no failure path) or errBadMode as above; every thread
+// started has ended.
+int32_t localThresh_runKernelThreaded(const localThreshArgs* args, int32_t threads);

@@ -30,6 +30,7 @@
 // W - 1); only the clipped column count differs from pixel to pixel.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -258,9 +259,11 @@ void withFlag(bool flag, Fn&& fn) {
     }
 }
 
-// The top band: a view that reaches above the cut reads row -1 there.
+// The top band's rows first .. end - 1 (within 0 .. ry): a view that
+// reaches above the cut reads row -1 there.
 template <class Decision, class Stretches>
-void decideTopBand(const Decision& d, const localThreshArgs& a, const Geometry& g) {
+void decideTopBand(const Decision& d, const localThreshArgs& a, const Geometry& g, int32_t first,
+                   int32_t end) {
     constexpr bool masked = Decision::masked;
     const localThreshCutReach& reach = a.reach;
     const bool countUp = masked && reach.count.up;
@@ -269,7 +272,7 @@ void decideTopBand(const Decision& d, const localThreshArgs& a, const Geometry& 
             withFlag(countUp, [&](auto cntUp) {
                 using Top = TopTerms<decltype(sumUp)::value, decltype(sqUp)::value,
                                      decltype(cntUp)::value>;
-                for (int32_t y = 0; y <= g.ry; ++y) {
+                for (int32_t y = first; y < end; ++y) {
                     const int32_t yb = y + g.ry;
                     const Rows r = rowsAt<masked>(a, y, yb, -1, yb + 1, Top::sum, Top::sq,
                                                   Top::count);
@@ -280,14 +283,18 @@ void decideTopBand(const Decision& d, const localThreshArgs& a, const Geometry& 
     });
 }
 
-// Decides every destination pixel, row 0 to H - 1, each left to right,
-// the stretches of each row by Stretches.
+// Decides every pixel of the destination rows a.rows, each row left to
+// right, the stretches of each row by Stretches. The bands are those of the
+// whole view (height H), so a row is decided alike whichever span holds it.
 template <class Decision, class Stretches = ScalarStretches>
 void traverse(const Decision& d, const localThreshArgs& a) {
     constexpr bool masked = Decision::masked;
     const int32_t W = a.destination->width;
     const int32_t H = a.destination->height;
-    if (W < 1 || H < 1) {
+    const int32_t first = a.rows.first;
+    const int32_t end = a.rows.first + a.rows.count;
+    assert(first >= 0 && a.rows.count >= 0 && end <= H);
+    if (W < 1 || H < 1 || first >= end) {
         return;  // nothing to decide; the entries never get here
     }
     const int32_t w = localThresh_effectiveWindowSize(a.params->windowSize.width, W);
@@ -295,12 +302,18 @@ void traverse(const Decision& d, const localThreshArgs& a) {
     assert(w % 2 == 1 && h % 2 == 1 && w <= W && h <= H);
     const Geometry g{W, H, (w - 1) / 2, (h - 1) / 2};
 
-    decideTopBand<Decision, Stretches>(d, a, g);
-    for (int32_t y = g.ry + 1; y <= H - 1 - g.ry; ++y) {
+    // Bands: top 0 .. ry, middle ry + 1 .. H - 1 - ry, bottom H - ry .. H - 1,
+    // each cut to the span.
+    const int32_t middleBegin = g.ry + 1;
+    const int32_t bottomBegin = H - g.ry;
+    if (first < middleBegin) {
+        decideTopBand<Decision, Stretches>(d, a, g, first, std::min(end, middleBegin));
+    }
+    for (int32_t y = std::max(first, middleBegin); y < std::min(end, bottomBegin); ++y) {
         const Rows r = rowsAt<masked>(a, y, y + g.ry, y - g.ry - 1, h, true, true, masked);
         decideRow<Decision, AllTop, Stretches>(d, r, g, a.reach);
     }
-    for (int32_t y = H - g.ry; y < H; ++y) {
+    for (int32_t y = std::max(first, bottomBegin); y < end; ++y) {
         const int32_t yt = y - g.ry - 1;
         const Rows r = rowsAt<masked>(a, y, H - 1, yt, H - 1 - yt, true, true, masked);
         decideRow<Decision, AllTop, Stretches>(d, r, g, a.reach);

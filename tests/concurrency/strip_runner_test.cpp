@@ -15,36 +15,13 @@
 #include <vector>
 
 #include "frame/strip_runner.hpp"
+#include "support/process_threads.hpp"
 
 namespace {
 
-// The threads of this process now. A first thread is started and joined
-// beforehand, so that helpers the runtime starts with the first thread
-// (ThreadSanitizer's) are counted before and after alike.
-int32_t threadsOfThisProcess() {
-    static const bool warmedUp = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    (void)warmedUp;
-    int32_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
-    }
-    return count;
-}
+using lt_test::threadsOfThisProcess;
 
-// Whether the process is back to `threads` threads: a joined thread has
-// ended, but the system may list it for a moment longer.
-bool backTo(int32_t threads) {
-    for (int32_t attempt = 0; attempt < 200; ++attempt) {
-        if (threadsOfThisProcess() == threads) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
+bool backTo(int32_t threads) { return lt_test::backToThreads(threads); }
 
 TEST(StripRunner, StripsCoverEveryRowOnceWithHeightsWithinOne) {
     for (const int32_t rows : {1, 2, 3, 7, 64, 1000, 8191}) {

@@ -1,9 +1,11 @@
-// The options entry on several threads within one page, under
+// The threaded entries on several threads within one page, under
 // ThreadSanitizer in the test command: strips of one destination written by
 // different threads, masked and not, on every target, give the bytes of one
-// thread.
+// thread. The direct road (the options entry) and the road through
+// integral images (integration, then binarization).
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "localthresh.h"
@@ -42,6 +44,80 @@ TEST(ThreadedEntry, StripsOnSeveralThreadsGiveTheBytesOfOne) {
                     EXPECT_EQ(binarize(source, masked ? &mask : nullptr, o), one)
                         << lt_test::targetName(target) << ", " << threads << " threads";
                 }
+            }
+        }
+    }
+}
+
+struct Integrals {
+    Plane<uint32_t> sum;
+    Plane<double> sqsum;
+    Plane<uint32_t> count;
+};
+
+// The integral images of the source (under the mask when given), by the
+// single-threaded export (threads < 0) or the threaded entry.
+Integrals integrate(const Plane<uint8_t>& source, const Plane<uint8_t>* mask, int32_t threads) {
+    Integrals out{Plane<uint32_t>(source.rect()), Plane<double>(source.rect()), Plane<uint32_t>(source.rect())};
+    const ximg_windowConst s = source.constView(), su = out.sum.constView(), sq = out.sqsum.constView(),
+                           c = out.count.constView();
+    const ximg_windowConst m = mask != nullptr ? mask->constView() : ximg_windowConst{};
+    if (threads < 0) {
+        EXPECT_EQ(mask != nullptr ? xip_localThresh_integrateWindowsMasked(&s, &m, &su, &sq, &c)
+                                  : xip_localThresh_integrateWindows(&s, &su, &sq),
+                  0);
+        return out;
+    }
+    const localthresh_threading t{sizeof(localthresh_threading), threads};
+    EXPECT_EQ(localthresh_integrateWindows(&s, mask != nullptr ? &m : nullptr, &su, &sq,
+                                           mask != nullptr ? &c : nullptr, &t),
+              0);
+    return out;
+}
+
+std::vector<uint8_t> binarizeFromIntegrals(const Plane<uint8_t>& source, const Plane<uint8_t>* mask,
+                                           const Integrals& integrals, const localThreshParams& p,
+                                           int32_t threads) {
+    Plane<uint8_t> destination(source.rect(), 1, false, 0x5A);
+    const ximg_windowConst s = source.constView(), su = integrals.sum.constView(),
+                           sq = integrals.sqsum.constView(), c = integrals.count.constView();
+    const ximg_windowConst m = mask != nullptr ? mask->constView() : ximg_windowConst{};
+    ximg_window d = destination.view();
+    if (threads < 0) {
+        EXPECT_EQ(mask != nullptr ? xip_localThresh_binarizeWindowMasked(&s, &m, &su, &sq, &c, &p, &d)
+                                  : xip_localThresh_binarizeWindow(&s, &su, &sq, &p, &d),
+                  0);
+    } else {
+        const localthresh_threading t{sizeof(localthresh_threading), threads};
+        EXPECT_EQ(localthresh_binarizeFromIntegrals(&s, mask != nullptr ? &m : nullptr, &su, &sq,
+                                                    mask != nullptr ? &c : nullptr, &p, &t, &d),
+                  0);
+    }
+    return destination.storage();
+}
+
+TEST(ThreadedEntry, IntegralRoadOnSeveralThreadsGivesTheBytesOfOne) {
+    lt_test::Rng rng(13);
+    Plane<uint8_t> source(ximg_rect{0, 0, 1100, 150}), mask(ximg_rect{0, 0, 1100, 150});
+    lt_test::fill(source, lt_test::Content::document, rng);
+    lt_test::fillMask(mask, 0.8, rng);
+    for (const lt_test::Target target : lt_test::availableTargets()) {
+        lt_test::ForcedTarget forced(target);
+        for (const bool masked : {false, true}) {
+            const Plane<uint8_t>* m = masked ? &mask : nullptr;
+            const Integrals one = integrate(source, m, -1);
+            localThreshParams p;
+            ASSERT_EQ(xip_localThreshParams_init(&p), 0);
+            p.windowSize = {31, 9};
+            const std::vector<uint8_t> expected = binarizeFromIntegrals(source, m, one, p, -1);
+            for (const int32_t threads : {3, 8, 0}) {
+                const Integrals many = integrate(source, m, threads);
+                const std::string what = std::string(lt_test::targetName(target)) + ", " +
+                                         std::to_string(threads) + " threads";
+                EXPECT_EQ(many.sum.storage(), one.sum.storage()) << what;
+                EXPECT_EQ(many.sqsum.storage(), one.sqsum.storage()) << what;
+                EXPECT_EQ(many.count.storage(), one.count.storage()) << what;
+                EXPECT_EQ(binarizeFromIntegrals(source, m, many, p, threads), expected) << what;
             }
         }
     }
