@@ -65,6 +65,7 @@ ThreadBuffers& buffers() {
 
 template <class Run>
 void timed(benchmark::State& state, Run run) {
+    buffers();  // made before the first timed call
     for (auto _ : state) {
         const int32_t status = run();
         if (status != 0) {

@@ -52,6 +52,14 @@ struct localThreshIntegralStrip {
     int32_t rows;
 };
 
+// The column totals of one strip: per column, the sum of its pixels' values,
+// of their squares and (masked work) their count, over the strip's rows.
+struct localThreshColumnTotals {
+    double* square;
+    uint32_t* value;
+    uint32_t* count;  // masked work only
+};
+
 /*
  * The integration kernels on up to `threads` threads (>= 1; mask and count
  * both null for unmasked work): the same elements as

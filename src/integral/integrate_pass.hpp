@@ -145,5 +145,42 @@ int32_t integrateStripPass(const localThreshIntegralStrip& strip) {
     return 0;
 }
 
+// Adds the strip's rows to totals (zero-filled before the first call),
+// column by column, only the mask's 255 pixels in masked work. Written as
+// plain loops over independent columns, for the compiler to widen per
+// target; every total is exact (see threaded_integration.cpp). Returns 0,
+// or errBadMask when a mask byte of a row is neither 0 nor 255 (the rows
+// up to it added).
+template <bool Masked>
+int32_t addColumnsPass(const localThreshIntegralStrip& strip, const localThreshColumnTotals& totals) {
+    const int32_t width = strip.source->width;
+    for (int32_t y = strip.first; y < strip.first + strip.rows; ++y) {
+        const uint8_t* source = localThresh_row<uint8_t>(*strip.source, y);
+        if constexpr (!Masked) {
+            for (int32_t x = 0; x < width; ++x) {
+                const int32_t p = source[x];
+                totals.value[x] += uint32_t(p);
+                totals.square[x] += double(p * p);
+            }
+        } else {
+            const uint8_t* mask = localThresh_row<uint8_t>(*strip.mask, y);
+            uint32_t unknown = 0;  // not 0 where some byte is neither 0 nor 255
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t m = mask[x];
+                const int32_t included = m == 255 ? 1 : 0;
+                const int32_t p = source[x] * included;
+                unknown |= uint32_t(uint8_t(m + 1) > 1);
+                totals.value[x] += uint32_t(p);
+                totals.square[x] += double(p * p);
+                totals.count[x] += uint32_t(included);
+            }
+            if (unknown != 0) {
+                return xip_localThresh_errBadMask;
+            }
+        }
+    }
+    return 0;
+}
+
 }  // inline namespace LOCALTHRESH_KERNEL_TAG
 }  // namespace localThresh_integration

@@ -13,4 +13,6 @@ const localThreshIntegrationKernels localThresh_avx2IntegrationKernels = {
     localThresh_integration::integrateMaskedPass<localThresh_avx2IntegrationSpans>,
     localThresh_integration::integrateStripPass<localThresh_avx2IntegrationSpans, false>,
     localThresh_integration::integrateStripPass<localThresh_avx2IntegrationSpans, true>,
+    localThresh_integration::addColumnsPass<false>,
+    localThresh_integration::addColumnsPass<true>,
 };

@@ -14,4 +14,6 @@ const localThreshIntegrationKernels localThresh_avx512IntegrationKernels = {
     localThresh_integration::integrateMaskedPass<localThresh_avx512IntegrationSpans>,
     localThresh_integration::integrateStripPass<localThresh_avx512IntegrationSpans, false>,
     localThresh_integration::integrateStripPass<localThresh_avx512IntegrationSpans, true>,
+    localThresh_integration::addColumnsPass<false>,
+    localThresh_integration::addColumnsPass<true>,
 };

@@ -7,4 +7,6 @@ const localThreshIntegrationKernels localThresh_scalarIntegrationKernels = {
     localThresh_integration::integrateMaskedPass<localThresh_integration::ScalarSpans>,
     localThresh_integration::integrateStripPass<localThresh_integration::ScalarSpans, false>,
     localThresh_integration::integrateStripPass<localThresh_integration::ScalarSpans, true>,
+    localThresh_integration::addColumnsPass<false>,
+    localThresh_integration::addColumnsPass<true>,
 };

@@ -14,4 +14,6 @@ const localThreshIntegrationKernels localThresh_simd128IntegrationKernels = {
     localThresh_integration::integrateMaskedPass<localThresh_simd128IntegrationSpans>,
     localThresh_integration::integrateStripPass<localThresh_simd128IntegrationSpans, false>,
     localThresh_integration::integrateStripPass<localThresh_simd128IntegrationSpans, true>,
+    localThresh_integration::addColumnsPass<false>,
+    localThresh_integration::addColumnsPass<true>,
 };

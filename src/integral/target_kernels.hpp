@@ -10,7 +10,7 @@
 
 // One target's kernels: the pair with the contract of the kernel each
 // stands for, and the strip kernels of the threaded integration
-// (integrateStripPass, integrate_pass.hpp).
+// (integrateStripPass and addColumnsPass, integrate_pass.hpp).
 struct localThreshIntegrationKernels {
     int32_t (*integrate)(const ximg_windowConst* source, const ximg_windowConst* sum,
                          const ximg_windowConst* sqsum);
@@ -19,6 +19,8 @@ struct localThreshIntegrationKernels {
                                const ximg_windowConst* count);
     int32_t (*integrateStrip)(const localThreshIntegralStrip& strip);
     int32_t (*integrateMaskedStrip)(const localThreshIntegralStrip& strip);
+    int32_t (*addColumns)(const localThreshIntegralStrip& strip, const localThreshColumnTotals& totals);
+    int32_t (*addMaskedColumns)(const localThreshIntegralStrip& strip, const localThreshColumnTotals& totals);
 };
 
 // The kernels one integration of this source runs, chosen (and recorded as

@@ -23,7 +23,6 @@
 #include <cstddef>
 
 #include "frame/strip_runner.hpp"
-#include "frame/view_access.hpp"
 #include "integral/integrate_kernels.hpp"
 #include "integral/target_kernels.hpp"
 #include "localthresh.h"
@@ -31,18 +30,12 @@
 
 namespace {
 
-// The column totals of one strip, in one block: squares (double) first for
+// The column totals of one strip in one block: squares (double) first for
 // their alignment, then values, then counts (masked work only).
-struct ColumnTotals {
-    double* square;
-    uint32_t* value;
-    uint32_t* count;
-};
-
-ColumnTotals totalsIn(void* block, int32_t width, bool masked) {
+localThreshColumnTotals totalsIn(void* block, int32_t width, bool masked) {
     auto* square = static_cast<double*>(block);
     auto* value = reinterpret_cast<uint32_t*>(square + width);
-    return ColumnTotals{square, value, masked ? value + width : nullptr};
+    return localThreshColumnTotals{square, value, masked ? value + width : nullptr};
 }
 
 uint64_t totalsBytes(int32_t width, bool masked) {
@@ -65,48 +58,27 @@ public:
     }
 
     // Pass 1 for one strip: its scratch, its column totals, its mask bytes.
-    int32_t addColumns(localThreshStrip s) {
+    int32_t addColumns(localThreshStrip s, const localThreshIntegrationKernels& kernels) {
         void* block = nullptr;
         const int32_t status = xsys_memory_allocClear_internal(totalsBytes(width(), masked_), &block);
         if (status < 0) {
             return status;
         }
         blocks_[s.index] = block;
-        const ColumnTotals t = totalsIn(block, width(), masked_);
-        for (int32_t y = s.first; y < s.first + s.count; ++y) {
-            const uint8_t* source = localThresh_row<uint8_t>(*views_.source, y);
-            if (!masked_) {
-                for (int32_t x = 0; x < width(); ++x) {
-                    const uint32_t p = source[x];
-                    t.value[x] += p;
-                    t.square[x] += double(p * p);
-                }
-                continue;
-            }
-            const uint8_t* mask = localThresh_row<uint8_t>(*views_.mask, y);
-            uint8_t unknown = 0;  // not 0 where some byte is neither 0 nor 255
-            for (int32_t x = 0; x < width(); ++x) {
-                const uint8_t m = mask[x];
-                unknown |= uint8_t(m != 0 && m != 255);
-                const uint32_t p = m == 255 ? source[x] : 0u;
-                t.value[x] += p;
-                t.square[x] += double(p * p);
-                t.count[x] += m == 255 ? 1u : 0u;
-            }
-            if (unknown != 0) {
-                return xip_localThresh_errBadMask;
-            }
-        }
-        return 0;
+        localThreshIntegralStrip strip = views_;
+        strip.first = s.first;
+        strip.rows = s.count;
+        const localThreshColumnTotals totals = totalsIn(block, width(), masked_);
+        return masked_ ? kernels.addMaskedColumns(strip, totals) : kernels.addColumns(strip, totals);
     }
 
     // Columns c.first .. c.first + c.count - 1 of every strip's totals
     // become the totals of the rows above that strip (strip 0's become those
     // of all rows, which nobody reads).
     int32_t carryDown(localThreshStrip c) {
-        const ColumnTotals running = totalsIn(blocks_[0], width(), masked_);
+        const localThreshColumnTotals running = totalsIn(blocks_[0], width(), masked_);
         for (int32_t i = 1; i < strips_; ++i) {
-            const ColumnTotals t = totalsIn(blocks_[i], width(), masked_);
+            const localThreshColumnTotals t = totalsIn(blocks_[i], width(), masked_);
             for (int32_t x = c.first; x < c.first + c.count; ++x) {
                 const double square = t.square[x];
                 t.square[x] = running.square[x];
@@ -132,7 +104,7 @@ public:
         strip.rows = s.count;
         strip.above = {};
         if (s.index > 0) {
-            const ColumnTotals t = totalsIn(blocks_[s.index], width(), masked_);
+            const localThreshColumnTotals t = totalsIn(blocks_[s.index], width(), masked_);
             for (int32_t x = 1; x < width(); ++x) {
                 t.square[x] += t.square[x - 1];
                 t.value[x] += t.value[x - 1];
@@ -187,7 +159,7 @@ int32_t localThresh_integrateKernelThreaded(const ximg_windowConst* source,
     // target; every strip runs these.
     const localThreshIntegrationKernels& kernels = localThresh_integrationKernelsFor(source);
     StripIntegration work(localThreshIntegralStrip{source, mask, sum, sqsum, count, {}, 0, 0}, strips);
-    auto addColumns = [&](localThreshStrip s) { return work.addColumns(s); };
+    auto addColumns = [&](localThreshStrip s) { return work.addColumns(s, kernels); };
     int32_t status = localThresh_runStripsWith(height, strips, threads, addColumns);
     if (status == xip_localThresh_errBadMask) {
         // The single pass stops at the bad byte with exactly its elements
