@@ -38,23 +38,24 @@ int32_t binarizeOnThreads(const ximg_windowConst& source, const ximg_windowConst
     return localthresh_binarizeWindow(&source, mask, &options, &destination);
 }
 
+// The road through integral images on `threads` threads: both steps cut
+// the page into strips, with the bytes of one thread for every count.
 void binarizeFromIntegrals(const ximg_windowConst& source, const ximg_windowConst* mask,
-                           const localThreshParams& params, ximg_window& destination) {
+                           const localThreshParams& params, int threads, ximg_window& destination) {
     const ximg_rect rect{0, 0, source.width, source.height};
     const ximg::Image sum = ximg::Image::bound(ximg_pixelU32, rect);
     const ximg::Image sqsum = ximg::Image::bound(ximg_pixelF64, rect);
     const ximg_windowConst sumView = sum.constView(), sqsumView = sqsum.constView();
-    if (mask) {
-        const ximg::Image count = ximg::Image::bound(ximg_pixelU32, rect);
-        const ximg_windowConst countView = count.constView();
-        require(xip_localThresh_integrateWindowsMasked(&source, mask, &sumView, &sqsumView, &countView), params);
-        require(xip_localThresh_binarizeWindowMasked(&source, mask, &sumView, &sqsumView, &countView, &params,
-                                                     &destination),
-                params);
-    } else {
-        require(xip_localThresh_integrateWindows(&source, &sumView, &sqsumView), params);
-        require(xip_localThresh_binarizeWindow(&source, &sumView, &sqsumView, &params, &destination), params);
-    }
+    localthresh_threading threading;
+    localthresh_threading_init(&threading);
+    threading.threads = threads;
+    const ximg::Image count = mask ? ximg::Image::bound(ximg_pixelU32, rect) : ximg::Image();
+    const ximg_windowConst countView = mask ? count.constView() : ximg_windowConst{};
+    const ximg_windowConst* counts = mask ? &countView : nullptr;
+    require(localthresh_integrateWindows(&source, mask, &sumView, &sqsumView, counts, &threading), params);
+    require(localthresh_binarizeFromIntegrals(&source, mask, &sumView, &sqsumView, counts, &params, &threading,
+                                              &destination),
+            params);
 }
 
 // Binarizes page into a result built in storage, with run writing the
@@ -94,7 +95,7 @@ lt_io::GreyImage binarizePage(const lt_io::GreyImage& page, const lt_io::GreyIma
     return binarizeWith(page, mask, params, invert, std::move(storage),
                         [&](const ximg_windowConst& source, const ximg_windowConst* maskView, ximg_window& destination) {
                             if (road == Road::integral) {
-                                binarizeFromIntegrals(source, maskView, params, destination);
+                                binarizeFromIntegrals(source, maskView, params, threads, destination);
                             } else if (threads == 1) {
                                 require(xip_localThresh_binarizeWindow8(&source, maskView, &params, &destination),
                                         params);

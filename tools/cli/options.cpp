@@ -414,7 +414,7 @@ std::string helpText() {
            "Batch and limits:\n"
            "  -j N                      parallel workers (default: the CPUs this process may\n"
            "                            run on, its affinity); with fewer inputs, each page\n"
-           "                            is cut among them (direct path; the same pixels)\n"
+           "                            is cut among them (either path; the same pixels)\n"
            "  --max-pixels N            refuse pages above N pixels, tested on the file's\n"
            "                            header before decoding (default 268435456 = 2^28,\n"
            "                            16384 x 16384: about 0.5 GB per worker on the direct\n"
