@@ -295,23 +295,32 @@ private:
     Floats kappa_;
 };
 
-// The final high mask: the verdict where sure, exactLane(lane) (true: high)
-// for each unsure lane among wanted (lanes whose result is used; others may
-// hold any values).
-template <class V, class ExactLane>
-typename V::Mask resolve(const Verdict<V>& v, typename V::Mask wanted, const ExactLane& exactLane) {
-    uint32_t unsure = V::bits(V::both(v.unsure, wanted));
-    if (unsure == 0) {
-        return v.high;
-    }
-    uint32_t high = V::bits(v.high) & ~unsure;
+// The high bits with each unsure lane's exactLane(lane) (true: high) set
+// in them. Out of line and cold: kept out of the group loops, a call there
+// would make every live register of the loop spill and reload around it on
+// every group, unsure lanes or not.
+template <class ExactLane>
+[[gnu::noinline, gnu::cold]] uint32_t exactLanes(uint32_t high, uint32_t unsure, ExactLane exactLane) {
     for (; unsure != 0; unsure &= unsure - 1) {
         const int32_t lane = __builtin_ctz(unsure);
         if (exactLane(lane)) {
             high |= 1u << lane;
         }
     }
-    return V::fromBits(high);
+    return high;
+}
+
+// The final high mask: the verdict where sure, exactLane(lane) (true: high)
+// for each unsure lane among wanted (lanes whose result is used; others may
+// hold any values). exactLane is copied into the out-of-line part only when
+// a lane is unsure, so it should hold its values rather than refer to them.
+template <class V, class ExactLane>
+typename V::Mask resolve(const Verdict<V>& v, typename V::Mask wanted, const ExactLane& exactLane) {
+    const uint32_t unsure = V::bits(V::both(v.unsure, wanted));
+    if (__builtin_expect(unsure == 0, 1)) {
+        return v.high;
+    }
+    return V::fromBits(exactLanes(V::bits(v.high) & ~unsure, unsure, exactLane));
 }
 
 }  // inline namespace LOCALTHRESH_KERNEL_TAG

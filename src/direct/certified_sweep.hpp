@@ -214,9 +214,9 @@ private:
             decided = V::butNot(V::both(wanted, included), alone);
         }
         const Words p = V::loadBytes(at.centre);
-        const Mask high = resolve<V>(decide(row, enter, leave, counts, S, p), decided, [&](int32_t lane) {
-            return exactLane(counts.n, S, p, lane);
-        });
+        const Words nLanes = counts.n;
+        const Mask high = resolve<V>(decide(row, enter, leave, counts, S, p), decided,
+                                     [this, nLanes, S, p](int32_t lane) { return exactLane(nLanes, S, p, lane); });
         Words bytes = V::select(high, high_, low_);
         if constexpr (Masked) {
             bytes = V::select(alone, low_, bytes);
