@@ -2,7 +2,9 @@
 // of 255 sum to more than 2^32 before the last rows. The window sums the
 // binarization forms from them are differences modulo 2^32 and stay exact
 // as long as one window's sum fits, which the test proves at the corner
-// where the running sums have wrapped, against the reference.
+// where the running sums have wrapped, against the reference; and that
+// integrating on several threads, where strips start from wrapped rows
+// above them, gives the elements of one pass.
 #include <gtest/gtest.h>
 
 #include "localthresh.h"
@@ -50,6 +52,52 @@ TEST(WrappingSums, BinarizationWhereTheIntegralSumsHaveWrapped) {
                     << "mode " << mode << " at " << x << ", " << y;
             }
         }
+    }
+}
+
+// Strips on several threads start from rows above them made from column
+// totals, rows whose sums have wrapped modulo 2^32: still the elements of
+// one pass, since a sum modulo 2^32 does not depend on how its terms are
+// grouped (and every square sum here is an integer far below 2^53). The
+// binarization from either set gives the same bytes.
+TEST(WrappingSums, ThreadedIntegrationWrapsAsOnePass) {
+    constexpr ximg_rect whole{0, 0, 4112, 4114};
+    lt_test::Plane<uint8_t> source(whole, 0, false, 255);
+    for (int32_t y = whole.height - 16; y < whole.height; ++y) {
+        for (int32_t x = 0; x < whole.width; ++x) {
+            source.at(x, y) = uint8_t(((x * 131) ^ (y * 71)) & 0xff);
+        }
+    }
+    const ximg_windowConst s = source.constView();
+    lt_test::Plane<uint32_t> sum(whole), threadedSum(whole, 0, false, 7);
+    lt_test::Plane<double> sqsum(whole), threadedSqsum(whole, 0, false, 7.0);
+    const ximg_windowConst sv = sum.constView(), qv = sqsum.constView();
+    const ximg_windowConst tsv = threadedSum.constView(), tqv = threadedSqsum.constView();
+    ASSERT_EQ(xip_localThresh_integrateWindows(&s, &sv, &qv), 0);
+    uint64_t total = 0;
+    for (int32_t y = 0; y < whole.height; ++y) {
+        for (int32_t x = 0; x < whole.width; ++x) {
+            total += source.at(x, y);
+        }
+    }
+    ASSERT_GT(total, uint64_t(1) << 32);  // the sums have wrapped
+    ASSERT_EQ(sum.at(whole.width - 1, whole.height - 1), uint32_t(total));
+    localthresh_threading threading;
+    ASSERT_EQ(localthresh_threading_init(&threading), 0);
+    localThreshParams p{};
+    ASSERT_EQ(xip_localThreshParams_initValue(&p, 1, localThreshSize{31, 31}, 0.3, 0, 0, 255, 9), 0);
+    lt_test::Plane<uint8_t> expected(whole, 0, false, 0x5a);
+    ximg_window e = expected.view();
+    ASSERT_EQ(xip_localThresh_binarizeWindow(&s, &sv, &qv, &p, &e), 0);
+    for (const int32_t threads : {3, 0}) {
+        threading.threads = threads;
+        ASSERT_EQ(localthresh_integrateWindows(&s, nullptr, &tsv, &tqv, nullptr, &threading), 0);
+        EXPECT_TRUE(threadedSum.storage() == sum.storage()) << threads << " threads";
+        EXPECT_TRUE(threadedSqsum.storage() == sqsum.storage()) << threads << " threads";
+        lt_test::Plane<uint8_t> destination(whole, 0, false, 0x5a);
+        ximg_window d = destination.view();
+        ASSERT_EQ(localthresh_binarizeFromIntegrals(&s, nullptr, &tsv, &tqv, nullptr, &p, &threading, &d), 0);
+        EXPECT_TRUE(destination.storage() == expected.storage()) << threads << " threads";
     }
 }
 
