@@ -52,8 +52,8 @@ public:
     StripIntegration(const StripIntegration&) = delete;
     StripIntegration& operator=(const StripIntegration&) = delete;
     ~StripIntegration() {
-        for (void*& block : blocks_) {
-            xsys_memory_free_internal(&block);  // null is allowed; never fails
+        for (int32_t i = 0; i < strips_; ++i) {
+            xsys_memory_free_internal(&blocks_[i]);  // null (a strip never run) is allowed
         }
     }
 
