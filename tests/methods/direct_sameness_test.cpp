@@ -36,14 +36,7 @@ Case randomCase(uint32_t method, Rng& rng) {
     lt_test::fill(c.source, lt_test::allContents[uniformInt(rng, 0, 4)], rng);
     lt_test::fillMask(c.mask, 0.7, rng);
     localthresh_options& o = c.options;
-    o.windowSize = localThreshSize{lt_test::edgeCaseOddWindow(width, rng), lt_test::edgeCaseOddWindow(height, rng)};
-    localThreshParams probe;
-    xip_localThreshParams_init(&probe);
-    probe.windowSize = o.windowSize;
-    // The record refuses a 1 x 1 window and one whose area wraps in 32 bits.
-    if (xip_localThreshParams_validate(&probe) != 0) {
-        o.windowSize.height = o.windowSize.width == 1 ? 3 : 1;
-    }
+    o.windowSize = lt_methods::acceptedEdgeCaseWindow(width, height, rng);
     const double ks[] = {-0.0, 0.0, -0.2, 0.5, 0.2, 1.5, -3.0, 1e-300, 0x1p20};
     o.k = ks[uniformInt(rng, 0, 8)];
     o.minOffset = lt_test::edgeCaseMinOffset(rng);

@@ -6,6 +6,7 @@
 
 #include "localthresh.h"
 #include "support/planes.hpp"
+#include "support/random_images.hpp"
 
 namespace lt_methods {
 
@@ -13,6 +14,21 @@ inline localthresh_options optionsFor(uint32_t method) {
     localthresh_options o;
     localthresh_options_init(&o, method);
     return o;
+}
+
+// An odd window for a width x height view with the edge cases favoured
+// (lt_test::edgeCaseOddWindow, width drawn first), made one the record
+// accepts: it refuses a 1 x 1 window and one whose area wraps in 32 bits,
+// which get a height of 3 (a window one pixel wide) or 1 instead.
+inline localThreshSize acceptedEdgeCaseWindow(int32_t width, int32_t height, lt_test::Rng& rng) {
+    localThreshSize window{lt_test::edgeCaseOddWindow(width, rng), lt_test::edgeCaseOddWindow(height, rng)};
+    localThreshParams probe;
+    xip_localThreshParams_init(&probe);
+    probe.windowSize = window;
+    if (xip_localThreshParams_validate(&probe) != 0) {
+        window.height = window.width == 1 ? 3 : 1;
+    }
+    return window;
 }
 
 struct Binarized {

@@ -31,13 +31,7 @@ int32_t effective(int32_t requested, int32_t available) {
 
 localthresh_options anyOptions(uint32_t method, int32_t width, int32_t height, Rng& rng) {
     localthresh_options o = lt_methods::optionsFor(method);
-    o.windowSize = localThreshSize{lt_test::edgeCaseOddWindow(width, rng), lt_test::edgeCaseOddWindow(height, rng)};
-    localThreshParams probe;
-    xip_localThreshParams_init(&probe);
-    probe.windowSize = o.windowSize;
-    if (xip_localThreshParams_validate(&probe) != 0) {
-        o.windowSize.height = o.windowSize.width == 1 ? 3 : 1;
-    }
+    o.windowSize = lt_methods::acceptedEdgeCaseWindow(width, height, rng);
     const double ks[] = {o.k, -0.0, 0.0, -0.2, 0.5, 1.5, -3.0, 5e-324, 0x1p20, -0x1p20};
     o.k = ks[uniformInt(rng, 0, 9)];
     const double ranges[] = {o.range, 0x1p-20, 0x1p20, 3.0};
