@@ -123,13 +123,20 @@ int32_t lighting(int32_t x, int32_t y, int32_t width, int32_t height) {
     return int32_t(gradient - shadow);
 }
 
+// The page's text: the generator's first draws, the same for the page and
+// its ground truth (the page's noise takes the draws after them).
+InkLayer textOf(Generator& random, int32_t width, int32_t height) {
+    assert(width >= 1 && height >= 1);
+    InkLayer ink(width, height);
+    drawText(ink, random, width, height);
+    return ink;
+}
+
 }  // namespace
 
 std::vector<uint8_t> makeSampleInk(int32_t width, int32_t height, uint64_t seed) {
-    assert(width >= 1 && height >= 1);
     Generator random(seed);
-    InkLayer ink(width, height);
-    drawText(ink, random, width, height);
+    const InkLayer ink = textOf(random, width, height);
     std::vector<uint8_t> covered(std::size_t(width) * height);
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) covered[std::size_t(y) * width + x] = ink.covered(x, y);
@@ -138,10 +145,8 @@ std::vector<uint8_t> makeSampleInk(int32_t width, int32_t height, uint64_t seed)
 }
 
 std::vector<uint8_t> makeSamplePage(int32_t width, int32_t height, uint64_t seed) {
-    assert(width >= 1 && height >= 1);
     Generator random(seed);
-    InkLayer ink(width, height);
-    drawText(ink, random, width, height);
+    const InkLayer ink = textOf(random, width, height);
 
     std::vector<uint8_t> page(std::size_t(width) * height);
     for (int32_t y = 0; y < height; ++y) {
