@@ -5,7 +5,9 @@
 // integral road.
 // GCC 12 reports a false -Wrestrict inside std::string concatenation at -O3
 // (GCC bug 105329); nothing here copies overlapping memory.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 
 #include <gtest/gtest.h>
 
