@@ -20,21 +20,17 @@
 #include "image_files.hpp"
 #include "localthresh.h"
 #include "run_tool.hpp"
-#include "sample_page.hpp"
+#include "test_images.hpp"
 #include "ximg.hpp"
 
 using lt_io::GreyImage;
+using lt_tool_test::readOne;
 using lt_tool_test::runTool;
+using lt_tool_test::samplePage;
 using lt_tool_test::ScratchFolder;
 using lt_tool_test::ToolRun;
 
 namespace {
-
-GreyImage readOne(const std::string& path) {
-    std::vector<GreyImage> pages = lt_io::readImageFile(path, {});
-    EXPECT_EQ(pages.size(), 1u);
-    return pages.at(0);
-}
 
 // The method entry on the pixels, one thread, without the tool.
 std::vector<uint8_t> entryResult(const GreyImage& page, const localthresh_options& options,
@@ -105,7 +101,7 @@ TEST(ToolFormulas, EachMethodGivesTheEntrysBytes) {
          [](auto& o) { o.windowSize = {23, 23}, o.constant = 12; }},
     };
     ScratchFolder folder;
-    const GreyImage page{331, 207, lt_sample::makeSamplePage(331, 207, 23)};
+    const GreyImage page = samplePage(331, 207, 23);
     const GreyImage mask = randomMask(331, 207, 9);
     lt_io::writeImageFile(folder.path("in.pgm"), {page}, false);
     lt_io::writeImageFile(folder.path("m.pgm"), {mask}, false);
@@ -133,7 +129,7 @@ TEST(ToolFormulas, EachMethodGivesTheEntrysBytes) {
 // --range at all, on both roads.
 TEST(ToolFormulas, SauvolaWithRange128IsTheClassicSauvola) {
     ScratchFolder folder;
-    const GreyImage page{157, 93, lt_sample::makeSamplePage(157, 93, 4)};
+    const GreyImage page = samplePage(157, 93, 4);
     lt_io::writeImageFile(folder.path("in.pgm"), {page}, false);
     std::vector<std::vector<uint8_t>> outputs;
     for (const std::vector<std::string>& extra :
@@ -151,7 +147,7 @@ TEST(ToolFormulas, SauvolaWithRange128IsTheClassicSauvola) {
 // Outputs the tool names carry the method's word.
 TEST(ToolFormulas, OutputsNamedByTheToolCarryTheMethod) {
     ScratchFolder folder;
-    lt_io::writeImageFile(folder.path("page.pgm"), {GreyImage{40, 30, lt_sample::makeSamplePage(40, 30, 1)}}, false);
+    lt_io::writeImageFile(folder.path("page.pgm"), {samplePage(40, 30, 1)}, false);
     for (const char* method : {"wolf", "nick", "phansalkar", "bradley", "mean-c"}) {
         const ToolRun run = runTool(folder, {folder.path("page.pgm"), "--method", method, "-q"});
         ASSERT_EQ(run.exitCode, 0) << run.errors;

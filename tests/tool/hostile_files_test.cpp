@@ -26,7 +26,7 @@
 #include "hostile_shapes.hpp"
 #include "image_files.hpp"
 #include "run_tool.hpp"
-#include "sample_image.hpp"
+#include "test_images.hpp"
 
 using lt_io::GreyImage;
 using lt_tool_test::runTool;

@@ -8,7 +8,7 @@
 #include "image_files.hpp"
 #include "localthresh.h"
 #include "run_tool.hpp"
-#include "sample_image.hpp"
+#include "test_images.hpp"
 #include "ximg.hpp"
 
 using lt_io::GreyImage;

@@ -22,23 +22,18 @@
 #include "encode.hpp"
 #include "image_files.hpp"
 #include "run_tool.hpp"
-#include "sample_image.hpp"
+#include "test_images.hpp"
 #include "localthresh.h"
 #include "ximg.hpp"
 
 using lt_io::GreyImage;
+using lt_tool_test::readOne;
 using lt_tool_test::runTool;
 using lt_tool_test::samplePage;
 using lt_tool_test::ScratchFolder;
 using lt_tool_test::ToolRun;
 
 namespace {
-
-GreyImage readOne(const std::string& path) {
-    std::vector<GreyImage> pages = lt_io::readImageFile(path, {});
-    EXPECT_EQ(pages.size(), 1u);
-    return pages.at(0);
-}
 
 // The library's direct image-level entry on the pixels, without the tool.
 GreyImage libraryResult(const GreyImage& page, const localThreshParams& params, const GreyImage* mask = nullptr) {
