@@ -304,16 +304,22 @@ void traverse(const Decision& d, const localThreshArgs& a) {
 
     // Bands: top 0 .. ry, middle ry + 1 .. H - 1 - ry, bottom H - ry .. H - 1,
     // each cut to the span.
+    // Compared by hand rather than with std::min and std::max: their
+    // instances would carry no target tag (frame/kernel_target.hpp), and in
+    // an unoptimised build one of the targets' copies would serve them all.
     const int32_t middleBegin = g.ry + 1;
     const int32_t bottomBegin = H - g.ry;
+    const int32_t middleFirst = first > middleBegin ? first : middleBegin;
+    const int32_t middleEnd = end < bottomBegin ? end : bottomBegin;
+    const int32_t bottomFirst = first > bottomBegin ? first : bottomBegin;
     if (first < middleBegin) {
-        decideTopBand<Decision, Stretches>(d, a, g, first, std::min(end, middleBegin));
+        decideTopBand<Decision, Stretches>(d, a, g, first, end < middleBegin ? end : middleBegin);
     }
-    for (int32_t y = std::max(first, middleBegin); y < std::min(end, bottomBegin); ++y) {
+    for (int32_t y = middleFirst; y < middleEnd; ++y) {
         const Rows r = rowsAt<masked>(a, y, y + g.ry, y - g.ry - 1, h, true, true, masked);
         decideRow<Decision, AllTop, Stretches>(d, r, g, a.reach);
     }
-    for (int32_t y = std::max(first, bottomBegin); y < end; ++y) {
+    for (int32_t y = bottomFirst; y < end; ++y) {
         const int32_t yt = y - g.ry - 1;
         const Rows r = rowsAt<masked>(a, y, H - 1, yt, H - 1 - yt, true, true, masked);
         decideRow<Decision, AllTop, Stretches>(d, r, g, a.reach);
