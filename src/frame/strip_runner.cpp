@@ -55,22 +55,36 @@ public:
 
     // Takes and runs strips until none is left or one has failed. A job
     // that throws ends the process: no exception may cross the library.
+    // Strip 0 is the calling thread's (see runFirstThenRest); the others
+    // are taken in index order as threads come free.
     void work() noexcept {
         while (!failed_.load(std::memory_order_acquire)) {
             const int32_t index = next_.fetch_add(1, std::memory_order_relaxed);
             if (index >= strips_) {
                 return;
             }
-            const int32_t status = job_(context_, localThresh_stripOf(rows_, strips_, index));
-            if (status < 0) {
-                record(index, status);
-            }
+            run(index);
         }
     }
+
+    void runFirstThenRest() noexcept {
+        if (!failed_.load(std::memory_order_acquire)) {
+            run(0);
+        }
+        work();
+    }
+
 
     int32_t status() const { return failed_.load(std::memory_order_acquire) ? status_ : 0; }
 
 private:
+    void run(int32_t index) noexcept {
+        const int32_t status = job_(context_, localThresh_stripOf(rows_, strips_, index));
+        if (status < 0) {
+            record(index, status);
+        }
+    }
+
     void record(int32_t index, int32_t status) {
         const std::lock_guard<std::mutex> hold(lock_);
         if (!failed_.load(std::memory_order_relaxed) || index < failedIndex_) {
@@ -84,7 +98,7 @@ private:
     const int32_t strips_;
     const localThreshStripJob job_;
     void* const context_;
-    std::atomic<int32_t> next_{0};
+    std::atomic<int32_t> next_{1};  // strip 0 is kept for the calling thread
     std::atomic<bool> failed_{false};
     std::mutex lock_;
     int32_t failedIndex_ = 0;
@@ -108,7 +122,7 @@ int32_t localThresh_runStrips(int32_t rows, int32_t strips, int32_t threads,
             break;  // no more threads: those running and this one share the strips
         }
     }
-    queue.work();
+    queue.runFirstThenRest();
     for (int32_t i = 0; i < running; ++i) {
         started[i].join();
     }

@@ -52,8 +52,10 @@ localThreshStrip localThresh_stripOf(int32_t rows, int32_t count, int32_t index)
 /*
  * Runs job on every strip of localThresh_stripOf(rows, strips, i), on at
  * most `threads` threads (>= 1), the calling thread among them; a thread is
- * started only when there are strips for it. Strips are taken in index order
- * as threads come free.
+ * started only when there are strips for it. The calling thread always runs
+ * strip 0 (so that what it has armed, such as the fault switch of tests,
+ * meets a strip whatever the timing); the other strips are taken in index
+ * order as threads come free.
  *
  * Returns 0 when every strip's job returned a non-negative status.
  * Otherwise returns the status of the failing strip of lowest index, and

@@ -112,9 +112,9 @@ TEST(DirectThreads, EveryThreadCountGivesTheSingleThreadedBytesOnEveryTarget) {
     }
 }
 
-// The call's third scratch allocation on the calling thread fails: the
-// calling thread's first strip fails (if it took one before the others took
-// them all), and the call returns that status, with every block released.
+// The call's third scratch allocation on the calling thread fails: that is
+// the scratch of strip 0, which the calling thread always runs, so the call
+// returns that status, with every block released.
 TEST(DirectThreads, AStripsFailureIsTheCallsStatus) {
     Rng rng(5);
     Page page{Plane<uint8_t>(ximg_rect{0, 0, 300, 400}), Plane<uint8_t>(ximg_rect{0, 0, 300, 400}), false};
@@ -122,18 +122,17 @@ TEST(DirectThreads, AStripsFailureIsTheCallsStatus) {
     localthresh_options o;
     ASSERT_EQ(localthresh_options_init(&o, localthresh_methodNiblack), 0);
     o.threads = 4;
-    int32_t fired = 0;
-    for (int32_t attempt = 0; attempt < 50 && fired == 0; ++attempt) {
+    for (int32_t attempt = 0; attempt < 20; ++attempt) {
         const int64_t liveBefore = xsys_memory_liveBlocks();
         xfault_arm(xfault_opMemoryAlloc, 3, ximg_errNoMemory);
         int32_t status = 0;
         runOptions(page, o, &status);
-        fired = xfault_fired();
+        const int32_t fired = xfault_fired();
         xfault_disarm();
-        EXPECT_EQ(status, fired ? ximg_errNoMemory : 0);
+        EXPECT_TRUE(fired) << "the calling thread's strip 0 made no scratch";
+        EXPECT_EQ(status, ximg_errNoMemory);
         EXPECT_EQ(xsys_memory_liveBlocks(), liveBefore);
     }
-    EXPECT_TRUE(fired) << "the calling thread never took a strip";
 }
 
 }  // namespace

@@ -153,7 +153,9 @@ TEST(IntegralThreads, ABadMaskByteGivesTheSinglePasssStatusAndElements) {
 // The calling thread's first or second scratch allocation fails: the strip
 // that asked fails, the call returns its status with no element written
 // (scratch is taken before anything is written), every block is released
-// and no thread is left.
+// and no thread is left. The first is strip 0's, which the calling thread
+// always runs; a second is made only when the calling thread also takes a
+// later strip, which depends on timing, so only its outcome is checked.
 TEST(IntegralThreads, AStripsFailureIsTheCallsStatusWithNothingWritten) {
     Rng rng(4);
     Page page{Plane<uint8_t>(ximg_rect{0, 0, 300, 600}), Plane<uint8_t>(ximg_rect{0, 0, 300, 600}),
@@ -181,7 +183,9 @@ TEST(IntegralThreads, AStripsFailureIsTheCallsStatusWithNothingWritten) {
                 EXPECT_EQ(xsys_memory_liveBlocks(), liveBefore);
                 EXPECT_TRUE(lt_test::backToThreads(before));
             }
-            EXPECT_TRUE(fired) << "the calling thread never took a strip";
+            if (nth == 1) {
+                EXPECT_TRUE(fired) << "the calling thread's strip 0 made no scratch";
+            }
         }
     }
 }

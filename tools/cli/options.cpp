@@ -135,7 +135,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
                                  m + "'");
             }
             options.method = uint32_t(at - std::begin(methodWords));
-        } else if (arg == "--window") options.window = parseWindowSpec(arg, value());
+        } else if (arg == "--window") options.window = parseWindowRequest(arg, value());
         else if (arg == "--dpi") {
             const double dpi = parseReal(arg, value());
             if (!(dpi > 0) || dpi > 1e6) {

@@ -11,7 +11,7 @@
 #include "encode.hpp"
 #include "localthresh.h"
 #include "option_values.hpp"
-#include "window_spec.hpp"
+#include "window_request.hpp"
 
 namespace lt_cli {
 
@@ -49,7 +49,7 @@ struct Options {
     std::optional<localthresh_options> formula;
     // The window as given. In lengths, params.windowSize is only a stand-in
     // until each page's resolution turns it into pixels (pageParams).
-    WindowSpec window;
+    WindowRequest window;
     std::optional<double> dpi;          // --dpi: overrides every page's resolution
     Road road = Road::direct;
     std::vector<std::string> inputs;    // files and folders, as given

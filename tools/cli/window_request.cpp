@@ -1,4 +1,4 @@
-#include "window_spec.hpp"
+#include "window_request.hpp"
 
 #include <cctype>
 #include <cerrno>
@@ -56,7 +56,7 @@ double WindowSide::inches() const {
     throw std::logic_error("a side in pixels has no length");
 }
 
-WindowSpec parseWindowSpec(const std::string& option, const std::string& text) {
+WindowRequest parseWindowRequest(const std::string& option, const std::string& text) {
     const std::size_t x = text.find_first_of("xX");
     if (x == std::string::npos) {
         const WindowSide side = parseSide(option, text, text);
@@ -71,15 +71,15 @@ int32_t nearestOdd(double x) {
     return m < 0 ? 1 : m > 1e9 ? INT32_MAX : int32_t(2 * m + 1);
 }
 
-localThreshSize windowInPixels(const WindowSpec& spec, const std::optional<lt_io::Resolution>& resolution) {
-    if (spec.physical() && !resolution) {
+localThreshSize windowInPixels(const WindowRequest& request, const std::optional<lt_io::Resolution>& resolution) {
+    if (request.physical() && !resolution) {
         throw std::runtime_error("the page states no resolution, so a window in lengths cannot be turned into "
                                  "pixels; give one with --dpi N");
     }
     auto pixels = [&](const WindowSide& side, double perInch) {
         return side.physical() ? nearestOdd(side.inches() * perInch) : int32_t(side.value);
     };
-    return {pixels(spec.width, resolution ? resolution->x : 0), pixels(spec.height, resolution ? resolution->y : 0)};
+    return {pixels(request.width, resolution ? resolution->x : 0), pixels(request.height, resolution ? resolution->y : 0)};
 }
 
 }  // namespace lt_cli

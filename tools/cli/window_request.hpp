@@ -21,7 +21,7 @@ struct WindowSide {
     double inches() const;  // requires physical()
 };
 
-struct WindowSpec {
+struct WindowRequest {
     WindowSide width, height;
     bool physical() const { return width.physical() || height.physical(); }
 };
@@ -29,14 +29,14 @@ struct WindowSpec {
 // "N", "WxH", each side a whole number of pixels or a positive length with
 // a unit ("2.5mm", "0.4cm", "0.1in"), e.g. "31", "41x21", "2mm", "3mmx2mm",
 // "31x2mm". Throws UsageError naming the option and what it accepts.
-WindowSpec parseWindowSpec(const std::string& option, const std::string& text);
+WindowRequest parseWindowRequest(const std::string& option, const std::string& text);
 
 // The window in pixels on a page of the given resolution: pixel sides as
 // they are, lengths as the nearest odd number of pixels (length x pixels per
 // inch, rounded to the nearest odd whole number, at least 1). Throws
 // std::runtime_error when a side is a length and the page has no
 // resolution, saying that --dpi gives one.
-localThreshSize windowInPixels(const WindowSpec& spec, const std::optional<lt_io::Resolution>& resolution);
+localThreshSize windowInPixels(const WindowRequest& request, const std::optional<lt_io::Resolution>& resolution);
 
 // The nearest odd whole number to x, at least 1 (ties go up).
 int32_t nearestOdd(double x);

@@ -2,11 +2,11 @@
 // known resolution (worked out by hand in the comments).
 #include <gtest/gtest.h>
 
-#include "window_spec.hpp"
+#include "window_request.hpp"
 
 using lt_cli::WindowSide;
 
-TEST(WindowSpec, ParsesPixelsAndLengths) {
+TEST(WindowRequest, ParsesPixelsAndLengths) {
     const struct {
         const char* text;
         double width, height;
@@ -22,15 +22,15 @@ TEST(WindowSpec, ParsesPixelsAndLengths) {
         {"31x2mm", 31, 2, WindowSide::Unit::pixels, WindowSide::Unit::millimetres},
     };
     for (const auto& c : cases) {
-        const lt_cli::WindowSpec spec = lt_cli::parseWindowSpec("--window", c.text);
-        EXPECT_EQ(spec.width.value, c.width) << c.text;
-        EXPECT_EQ(spec.height.value, c.height) << c.text;
-        EXPECT_EQ(spec.width.unit, c.widthUnit) << c.text;
-        EXPECT_EQ(spec.height.unit, c.heightUnit) << c.text;
+        const lt_cli::WindowRequest request = lt_cli::parseWindowRequest("--window", c.text);
+        EXPECT_EQ(request.width.value, c.width) << c.text;
+        EXPECT_EQ(request.height.value, c.height) << c.text;
+        EXPECT_EQ(request.width.unit, c.widthUnit) << c.text;
+        EXPECT_EQ(request.height.unit, c.heightUnit) << c.text;
     }
     for (const char* bad : {"31x", "x31", "3.5", "2 mm", "mm", "-2mm", "0mm", "2km", "2mmx", "nanmm", "infin", "31x21x3"}) {
         try {
-            lt_cli::parseWindowSpec("--window", bad);
+            lt_cli::parseWindowRequest("--window", bad);
             ADD_FAILURE() << bad << " was accepted";
         } catch (const lt_cli::UsageError& e) {
             EXPECT_EQ(std::string(e.what()), std::string("--window: expected N or WxH with odd N, W, H, got '") + bad +
@@ -39,7 +39,7 @@ TEST(WindowSpec, ParsesPixelsAndLengths) {
     }
 }
 
-TEST(WindowSpec, LengthsBecomeTheNearestOddPixelCount) {
+TEST(WindowRequest, LengthsBecomeTheNearestOddPixelCount) {
     EXPECT_EQ(lt_cli::nearestOdd(23.622), 23);
     EXPECT_EQ(lt_cli::nearestOdd(24.0), 25);  // 23 and 25 are as near: up
     EXPECT_EQ(lt_cli::nearestOdd(24.2), 25);
@@ -58,12 +58,12 @@ TEST(WindowSpec, LengthsBecomeTheNearestOddPixelCount) {
         {"31x21", {300, 300}, 31, 21},         // pixels stay pixels
     };
     for (const auto& c : cases) {
-        const localThreshSize w = lt_cli::windowInPixels(lt_cli::parseWindowSpec("--window", c.text), c.resolution);
+        const localThreshSize w = lt_cli::windowInPixels(lt_cli::parseWindowRequest("--window", c.text), c.resolution);
         EXPECT_EQ(w.width, c.width) << c.text;
         EXPECT_EQ(w.height, c.height) << c.text;
     }
-    const localThreshSize pixels = lt_cli::windowInPixels(lt_cli::parseWindowSpec("--window", "9x7"), std::nullopt);
+    const localThreshSize pixels = lt_cli::windowInPixels(lt_cli::parseWindowRequest("--window", "9x7"), std::nullopt);
     EXPECT_EQ(pixels.width, 9);
     EXPECT_EQ(pixels.height, 7);
-    EXPECT_THROW(lt_cli::windowInPixels(lt_cli::parseWindowSpec("--window", "2mm"), std::nullopt), std::runtime_error);
+    EXPECT_THROW(lt_cli::windowInPixels(lt_cli::parseWindowRequest("--window", "2mm"), std::nullopt), std::runtime_error);
 }
