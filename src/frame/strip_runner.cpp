@@ -67,10 +67,11 @@ public:
         }
     }
 
+    // Strip 0 counts as taken before any helper starts, so it runs even when
+    // a helper's strip has failed meanwhile, as it would had it been taken
+    // first from the counter.
     void runFirstThenRest() noexcept {
-        if (!failed_.load(std::memory_order_acquire)) {
-            run(0);
-        }
+        run(0);
         work();
     }
 
