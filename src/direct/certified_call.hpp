@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "direct/sweep_frame.hpp"
+
 // The exact decision of one pixel from its exact statistics (n pixels or
 // included pixels, sum S, square sum Q, the pixel p), true: high. Defined
 // in a scalar unit; the sweeps call it for the few lanes the float lanes
@@ -20,28 +22,7 @@ using localThreshExactDecision = bool (*)(const void* factors, int32_t n, int32_
 // of localThresh_certifiedColumnCount(W, rx) elements, of which only columns
 // 0 .. W - 1 are ever written. Square sums are kept modulo 2^32, which is
 // exact for every neighbourhood the certified decision covers.
-struct localThreshCertifiedCall {
-    const uint8_t* source;
-    std::ptrdiff_t sourceStride;
-    const uint8_t* mask;  // null: unmasked
-    std::ptrdiff_t maskStride;
-    uint8_t* destination;
-    std::ptrdiff_t destinationStride;
-    int32_t width;
-    int32_t height;
-    int32_t rx;  // half the effective window width
-    int32_t ry;  // half the effective window height
-    int32_t first;      // the rows to produce: first .. first + count - 1
-    int32_t count;
-    int32_t seedFirst;  // the rows to add to the zeroed columns before them
-    int32_t seedCount;  // (localThresh_seedRows)
-    uint32_t mode;
-    double k;
-    double kk;  // as in localThreshDirectFactors
-    int32_t minOffset;
-    uint8_t highValue;
-    uint8_t lowValue;
-    uint8_t maskedOutValue;
+struct localThreshCertifiedCall : localThreshSweepFrame {
     uint32_t* columnSums;
     uint32_t* columnSquareSums;      // modulo 2^32; null when wide
     uint64_t* wideColumnSquareSums;  // exact, for neighbourhoods beyond the 32-bit range; else null

@@ -31,6 +31,10 @@ localThreshDirectCall localThresh_directCall(const ximg_windowConst* source,
                                              const localThreshParams* params,
                                              const ximg_window* destination);
 
+// The views, rows and decision values every vector sweep of the call is
+// handed (sweep_frame.hpp), read from the call.
+localThreshSweepFrame localThresh_sweepFrame(const localThreshDirectCall& call);
+
 // One target's pair, with the contracts of localThresh_directKernel
 // (plain, call.mask null) and localThresh_directMaskedKernel (masked).
 struct localThreshDirectKernels {

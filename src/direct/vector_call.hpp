@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "direct/sweep_frame.hpp"
+
 // One call of a vector direct kernel. Rows are pixels + y * stride bytes.
 //
 // Column rows are indexed by column c from -(rx + 1) to W + rx + 6: the
@@ -14,28 +16,7 @@
 // rx) elements, zero-filled, of which only columns 0 .. W - 1 are ever
 // written, so that a window reaching past either edge of the view sums
 // zeros there (and the clipped pixel count is counted apart).
-struct localThreshDirectVectorCall {
-    const uint8_t* source;
-    std::ptrdiff_t sourceStride;
-    const uint8_t* mask;  // null: unmasked
-    std::ptrdiff_t maskStride;
-    uint8_t* destination;
-    std::ptrdiff_t destinationStride;
-    int32_t width;
-    int32_t height;
-    int32_t rx;  // half the effective window width
-    int32_t ry;  // half the effective window height
-    int32_t first;      // the rows to produce: first .. first + count - 1
-    int32_t count;
-    int32_t seedFirst;  // the rows to add to the zeroed columns before them
-    int32_t seedCount;  // (localThresh_seedRows)
-    uint32_t mode;
-    double k;
-    double kk;  // as in localThreshDirectFactors
-    int32_t minOffset;
-    uint8_t highValue;
-    uint8_t lowValue;
-    uint8_t maskedOutValue;
+struct localThreshDirectVectorCall : localThreshSweepFrame {
     uint32_t* columnSums;        // pixel (or included pixel) sums of each column
     uint64_t* columnSquareSums;  // their square sums
     uint32_t* columnCounts;      // included pixels of each column; masked only

@@ -1,5 +1,6 @@
-// The scalar side of the vector direct kernels: scratch and the sweep's
-// record, and each vector target's kernel pair.
+// The scalar side of the vector direct kernels: the frame every sweep is
+// handed, scratch and the exact sweep's record, and each vector target's
+// kernel pair.
 #include <cassert>
 
 #include "direct/direct_scratch.hpp"
@@ -22,13 +23,40 @@ int32_t avx512Kernel(const localThreshDirectCall& call) {
 
 }  // namespace
 
+localThreshSweepFrame localThresh_sweepFrame(const localThreshDirectCall& call) {
+    const localThreshDirectGeometry& g = call.geometry;
+    const localThreshParams& params = *call.params;
+    const localThreshRowRange seed = localThresh_seedRows(g, call.rows.first);
+    localThreshSweepFrame f{};
+    f.source = firstByte(*call.source);
+    f.sourceStride = call.source->stride;
+    f.mask = call.mask != nullptr ? firstByte(*call.mask) : nullptr;
+    f.maskStride = call.mask != nullptr ? call.mask->stride : 0;
+    f.destination = static_cast<uint8_t*>(call.destination->pixels);
+    f.destinationStride = call.destination->stride;
+    f.width = g.width;
+    f.height = g.height;
+    f.rx = g.rx;
+    f.ry = g.ry;
+    f.first = call.rows.first;
+    f.count = call.rows.count;
+    f.seedFirst = seed.first;
+    f.seedCount = seed.count;
+    f.mode = params.mode;
+    f.k = call.factors.k;
+    f.kk = call.factors.kk;
+    f.minOffset = call.factors.minOffset;
+    f.highValue = params.highValue;
+    f.lowValue = params.lowValue;
+    f.maskedOutValue = params.maskedOutValue;
+    return f;
+}
+
 int32_t localThresh_vectorDirectKernel(localThreshDirectVectorSweep sweep,
                                        const localThreshDirectCall& call) {
-    const ximg_windowConst& source = *call.source;
     const ximg_windowConst* mask = call.mask;
-    const localThreshParams& params = *call.params;
     const localThreshDirectGeometry& geometry = call.geometry;
-    assert(source.width == call.destination->width && source.height == call.destination->height);
+    assert(call.source->width == call.destination->width && call.source->height == call.destination->height);
     assert(localThresh_vectorDirectFits(geometry));
     const uint64_t columns = localThresh_vectorColumnCount(geometry.width, geometry.rx);
     const uint64_t width = uint64_t(geometry.width);
@@ -43,28 +71,7 @@ int32_t localThresh_vectorDirectKernel(localThreshDirectVectorSweep sweep,
     if (status >= 0) {
         const int32_t left = geometry.rx + 1;  // column 0 within each column row
         localThreshDirectVectorCall v{};
-        v.source = firstByte(source);
-        v.sourceStride = source.stride;
-        v.mask = mask != nullptr ? firstByte(*mask) : nullptr;
-        v.maskStride = mask != nullptr ? mask->stride : 0;
-        v.destination = static_cast<uint8_t*>(call.destination->pixels);
-        v.destinationStride = call.destination->stride;
-        v.width = geometry.width;
-        v.height = geometry.height;
-        v.rx = geometry.rx;
-        v.ry = geometry.ry;
-        v.first = call.rows.first;
-        v.count = call.rows.count;
-        const localThreshRowRange seed = localThresh_seedRows(geometry, call.rows.first);
-        v.seedFirst = seed.first;
-        v.seedCount = seed.count;
-        v.mode = params.mode;
-        v.k = call.factors.k;
-        v.kk = call.factors.kk;
-        v.minOffset = call.factors.minOffset;
-        v.highValue = params.highValue;
-        v.lowValue = params.lowValue;
-        v.maskedOutValue = params.maskedOutValue;
+        static_cast<localThreshSweepFrame&>(v) = localThresh_sweepFrame(call);
         v.columnSums = static_cast<uint32_t*>(scratch.blocks[0]) + left;
         v.columnSquareSums = static_cast<uint64_t*>(scratch.blocks[1]) + left;
         v.columnCounts = mask != nullptr ? static_cast<uint32_t*>(scratch.blocks[2]) + left : nullptr;
