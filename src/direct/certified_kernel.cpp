@@ -4,7 +4,7 @@
 #include <span>
 
 #include "direct/certified_call.hpp"
-#include "direct/certified_decision.hpp"
+#include "certified/certified_decision.hpp"
 #include "direct/certified_kernels.hpp"
 #include "direct/direct_scratch.hpp"
 

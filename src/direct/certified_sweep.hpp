@@ -16,7 +16,7 @@
 #include <type_traits>
 
 #include "direct/certified_call.hpp"
-#include "direct/certified_decision.hpp"
+#include "certified/certified_decision.hpp"
 #include "frame/kernel_target.hpp"
 
 namespace localThresh_certified {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "certified_runs.hpp"
-#include "direct/certified_decision.hpp"
+#include "certified/certified_decision.hpp"
 #include "direct/direct_decision.hpp"
 #include "support/random_images.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "certified_runs.hpp"
-#include "direct/certified_decision.hpp"
+#include "certified/certified_decision.hpp"
 
 namespace lt_certified {
 

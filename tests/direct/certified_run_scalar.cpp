@@ -1,14 +1,14 @@
 #include "certified_run_body.hpp"
-#include "direct/certified_lanes_scalar.hpp"
+#include "frame/lanes_scalar.hpp"
 
 namespace lt_certified {
 
 void runScalar(const Call& call, const Stats* pixels, std::size_t count, Verdict* out) {
-    runLanes<localThresh_certified::ScalarFloatLanes>(call, pixels, count, out);
+    runLanes<localThresh_lanes::ScalarFloatLanes>(call, pixels, count, out);
 }
 
 void runScalarWide(const Call& call, const Stats* pixels, std::size_t count, Verdict* out) {
-    runLanes<localThresh_certified::ScalarFloatLanes, true>(call, pixels, count, out);
+    runLanes<localThresh_lanes::ScalarFloatLanes, true>(call, pixels, count, out);
 }
 
 std::vector<LaneTarget> laneTargets() {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "direct/certified_decision.hpp"
+#include "certified/certified_decision.hpp"
 #include "direct/direct_helpers.hpp"
 #include "localthresh.h"
 #include "support/forced_target.hpp"

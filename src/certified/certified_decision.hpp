@@ -3,7 +3,8 @@
 // the one the exact decision (direct_decision.hpp) reaches, and the few
 // lanes too near their boundary for that proof flagged unsure, for the
 // caller to decide with the exact double steps. Written once over a float
-// lanes type V (certified_lanes_*.hpp).
+// lanes type V (ScalarFloatLanes, Avx2FloatLanes, Avx512FloatLanes in
+// frame/lanes_<target>.hpp).
 //
 // Inputs per lane, exact integers: the pixel count n (>= 1; pixels, or
 // included pixels under a mask), the window sum S, the square sum Q, the
