@@ -521,6 +521,32 @@ LOCALTHRESH_API int32_t localthresh_binarizeWindow(const ximg_windowConst* sourc
                                                    const localthresh_options* options,
                                                    ximg_window* destination);
 
+/*
+ * Image level of localthresh_binarizeWindow, with the preparation of
+ * xip_localThresh_binarizeImage8: an unbound source gives errUnbound; a
+ * null or unbound mask image means no mask; an unbound destination is
+ * given 8-bit pixel memory covering the rectangle common to the source and
+ * the mask and keeps it whatever follows; the source's coordinate
+ * transforms are copied to the destination whenever the images share a
+ * pixel. The options, threads among them, are tested after that, by
+ * localthresh_binarizeWindow, as xip_localThresh_binarizeImage8 tests its
+ * record: one refused then leaves the destination allocated and its
+ * transforms copied. With Niblack, or Sauvola with the range 128, every
+ * status, allocation and byte is that of xip_localThresh_binarizeImage8
+ * with the same window, k, minOffset and values, for every thread count.
+ * Order: null pointers (source, options, destination: errUnbound); the
+ * source's bound test; the mask's bound state; pixel types (source,
+ * destination, then the bound mask: ximg_errPixelType), before anything
+ * is allocated; the imaging layer's null and common-rectangle tests of the
+ * images, ending the call early with their status, nothing allocated and
+ * no transforms copied; then the tests of localthresh_binarizeWindow in
+ * its order.
+ */
+LOCALTHRESH_API int32_t localthresh_binarizeImage(const ximg_imageConst* source,
+                                                  const ximg_imageConst* mask,
+                                                  const localthresh_options* options,
+                                                  ximg_image* destination);
+
 /* ---- Threads within a page: the road through integral images ----------------- */
 
 /*
@@ -575,6 +601,27 @@ LOCALTHRESH_API int32_t localthresh_integrateWindows(const ximg_windowConst* sou
                                                      const localthresh_threading* threading);
 
 /*
+ * Image level of localthresh_integrateWindows: xip_localThresh_integrateImages
+ * (mask and count null) or xip_localThresh_integrateImagesMasked (both
+ * given) on several threads, with the same status, allocations and
+ * elements for every thread count. Order: null pointers (source, sum,
+ * sqsum, threading; mask and count both given or both null) give
+ * errUnbound; the threading record as in localthresh_integrateWindows,
+ * before any image is looked at, so that a refused record allocates
+ * nothing; then the single-threaded export's tests and preparation in its
+ * order (unbound source, then mask: errUnbound; pixel types; unbound
+ * destinations given pixel memory over the rectangle common to the source,
+ * the mask and the bound destinations, kept whatever follows; no
+ * transforms copied); then localthresh_integrateWindows on views of the
+ * whole images.
+ */
+LOCALTHRESH_API int32_t localthresh_integrateImages(const ximg_imageConst* source,
+                                                    const ximg_imageConst* mask,
+                                                    ximg_image32* sum, ximg_imageD* sqsum,
+                                                    ximg_image32* count,
+                                                    const localthresh_threading* threading);
+
+/*
  * xip_localThresh_binarizeWindow (mask and count null) or
  * xip_localThresh_binarizeWindowMasked (both given) on several threads,
  * with the same bytes for every thread count: each strip of destination
@@ -595,6 +642,31 @@ LOCALTHRESH_API int32_t localthresh_binarizeFromIntegrals(const ximg_windowConst
                                                           const localThreshParams* params,
                                                           const localthresh_threading* threading,
                                                           ximg_window* destination);
+
+/*
+ * Image level of localthresh_binarizeFromIntegrals: xip_localThresh_binarizeImage
+ * (mask and count null) or xip_localThresh_binarizeImageMasked (both
+ * given) on several threads, with the same status, allocation, transforms
+ * and bytes for every thread count. Order: null pointers (source, sum,
+ * sqsum, params, threading, destination; mask and count both given or both
+ * null) give errUnbound; the threading record as in
+ * localthresh_integrateWindows, before any image is looked at, so that a
+ * refused record allocates nothing; then the single-threaded export's
+ * tests and preparation in its order (unbound source, mask, sum, sqsum,
+ * count: errUnbound; pixel types; an unbound destination given 8-bit pixel
+ * memory over the rectangle common to the inputs, and the source's
+ * transforms copied whenever the images share a pixel, both kept whatever
+ * follows, also when the parameters are then refused); then
+ * localthresh_binarizeFromIntegrals on views of the whole images.
+ */
+LOCALTHRESH_API int32_t localthresh_binarizeImageFromIntegrals(const ximg_imageConst* source,
+                                                               const ximg_imageConst* mask,
+                                                               const ximg_image32* sum,
+                                                               const ximg_imageD* sqsum,
+                                                               const ximg_image32* count,
+                                                               const localThreshParams* params,
+                                                               const localthresh_threading* threading,
+                                                               ximg_image* destination);
 
 #ifdef __cplusplus
 }

@@ -1,9 +1,9 @@
 // The direct entries: window level and image level.
 #include "direct/direct_kernels.hpp"
+#include "direct/image_preparation.hpp"
 #include "direct/mask_values.hpp"
 #include "frame/argument_checks.hpp"
 #include "frame/intersect_windows.hpp"
-#include "frame/prepare_images.hpp"
 
 namespace {
 
@@ -16,20 +16,6 @@ int32_t testViews(const ximg_windowConst& source, const ximg_windowConst* mask,
         return status;
     }
     return localThresh_testPixelMemory({mask->pixels});
-}
-
-// The mask image to use: the given one when it is bound, else none.
-int32_t boundMask(const ximg_imageConst* mask, const ximg_imageConst** used) {
-    *used = nullptr;
-    if (mask == nullptr) {
-        return 0;
-    }
-    int32_t bound = 0;
-    const int32_t status = ximg_imageConst_getIsBound(mask, &bound);
-    if (status >= 0 && bound) {
-        *used = mask;
-    }
-    return status;
 }
 
 }  // namespace
@@ -81,29 +67,15 @@ int32_t xip_localThresh_binarizeImage8(const ximg_imageConst* source, const ximg
     if (!localThresh_allGiven(source, params, destination)) {
         return xip_localThresh_errUnbound;
     }
-    int32_t status = localThresh_testBound({source});
-    if (status < 0) {
-        return status;
-    }
-    const ximg_imageConst* usedMask = nullptr;
-    status = boundMask(mask, &usedMask);
-    if (status >= 0) {
-        status = localThresh_testPixelTypes({{source, ximg_pixelU8}, {destination, ximg_pixelU8}});
-    }
-    if (status >= 0 && usedMask != nullptr) {
-        status = localThresh_testPixelTypes({{usedMask, ximg_pixelU8}});
-    }
-    if (status < 0) {
-        return status;
-    }
-    localThreshImageViews views;
+    localThreshImageViews views{};
+    bool masked = false;
     const localThreshOutcome prepared =
-        localThresh_prepareImages(source, {}, usedMask, destination, &views);
+        localThresh_prepareDirectImages(source, mask, destination, &views, &masked);
     if (!prepared.ready) {
         return prepared.status;
     }
-    return xip_localThresh_binarizeWindow8(&views.source, usedMask != nullptr ? &views.mask : nullptr,
-                                           params, &views.destination);
+    return xip_localThresh_binarizeWindow8(&views.source, masked ? &views.mask : nullptr, params,
+                                           &views.destination);
 }
 
 }  // extern "C"

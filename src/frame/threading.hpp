@@ -16,6 +16,13 @@ inline constexpr uint32_t localThresh_firstThreadingSize = sizeof(localthresh_th
 // the CPUs of the process); otherwise *threads is untouched.
 int32_t localThresh_threadsOf(const localthresh_threading& threading, int32_t* threads);
 
+// The record's tests alone, for an entry that hands the record on to one
+// that takes the count from it.
+inline int32_t localThresh_testThreading(const localthresh_threading& threading) {
+    int32_t threads = 1;
+    return localThresh_threadsOf(threading, &threads);
+}
+
 // Null pointers of the optional pair of a threaded entry: the mask and the
 // count view are both given (masked work) or both null.
 inline bool localThresh_maskPairGiven(const void* mask, const void* count) {

@@ -1,8 +1,8 @@
 // The unmasked integration entries: window level and image level.
 #include "frame/argument_checks.hpp"
 #include "frame/intersect_windows.hpp"
+#include "integral/image_preparation.hpp"
 #include "integral/integrate_kernels.hpp"
-#include "frame/prepare_images.hpp"
 #include "integral/threaded_entries.hpp"
 
 int32_t localThresh_integrateWindowsThreaded(const ximg_windowConst* source,
@@ -40,28 +40,13 @@ int32_t xip_localThresh_integrateImages(const ximg_imageConst* source, ximg_imag
     if (!localThresh_allGiven(source, sum, sqsum)) {
         return xip_localThresh_errUnbound;
     }
-    int32_t status = localThresh_testBound({source});
-    if (status >= 0) {
-        status = localThresh_testPixelTypes(
-            {{source, ximg_pixelU8}, {sum, ximg_pixelU32}, {sqsum, ximg_pixelF64}});
-    }
-    if (status < 0) {
-        return status;
-    }
-    ximg_windowConst sourceView{};
-    status = ximg_windowConst_init(&sourceView, source);
-    if (status < 0) {
-        return status;
-    }
-    localThreshDestination targets[] = {{sum, ximg_pixelU32, {}}, {sqsum, ximg_pixelF64, {}}};
+    localThreshIntegrationViews views{};
     const localThreshOutcome prepared =
-        localThresh_prepareDestinations(sourceView, nullptr, 0, targets);
+        localThresh_prepareIntegration(source, nullptr, sum, sqsum, nullptr, &views);
     if (!prepared.ready) {
         return prepared.status;
     }
-    const ximg_windowConst sumView = ximg_window_toConst(targets[0].view);
-    const ximg_windowConst sqsumView = ximg_window_toConst(targets[1].view);
-    return xip_localThresh_integrateWindows(&sourceView, &sumView, &sqsumView);
+    return xip_localThresh_integrateWindows(&views.source, &views.sum, &views.sqsum);
 }
 
 }  // extern "C"

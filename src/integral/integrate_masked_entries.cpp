@@ -1,8 +1,8 @@
 // The masked integration entries: window level and image level.
 #include "frame/argument_checks.hpp"
 #include "frame/intersect_windows.hpp"
+#include "integral/image_preparation.hpp"
 #include "integral/integrate_kernels.hpp"
-#include "frame/prepare_images.hpp"
 #include "integral/threaded_entries.hpp"
 
 int32_t localThresh_integrateWindowsMaskedThreaded(const ximg_windowConst* source,
@@ -48,38 +48,14 @@ int32_t xip_localThresh_integrateImagesMasked(const ximg_imageConst* source,
     if (!localThresh_allGiven(source, mask, sum, sqsum, count)) {
         return xip_localThresh_errUnbound;
     }
-    int32_t status = localThresh_testBound({source, mask});
-    if (status >= 0) {
-        status = localThresh_testPixelTypes({{source, ximg_pixelU8},
-                                             {mask, ximg_pixelU8},
-                                             {sum, ximg_pixelU32},
-                                             {sqsum, ximg_pixelF64},
-                                             {count, ximg_pixelU32}});
-    }
-    if (status < 0) {
-        return status;
-    }
-    ximg_windowConst sourceView{}, maskView{};
-    status = ximg_windowConst_init(&sourceView, source);
-    if (status >= 0) {
-        status = ximg_windowConst_init(&maskView, mask);
-    }
-    if (status < 0) {
-        return status;
-    }
-    // Order of narrowing: sum, square sum, the mask, then count.
-    localThreshDestination targets[] = {
-        {sum, ximg_pixelU32, {}}, {sqsum, ximg_pixelF64, {}}, {count, ximg_pixelU32, {}}};
+    localThreshIntegrationViews views{};
     const localThreshOutcome prepared =
-        localThresh_prepareDestinations(sourceView, &maskView, 2, targets);
+        localThresh_prepareIntegration(source, mask, sum, sqsum, count, &views);
     if (!prepared.ready) {
         return prepared.status;
     }
-    const ximg_windowConst sumView = ximg_window_toConst(targets[0].view);
-    const ximg_windowConst sqsumView = ximg_window_toConst(targets[1].view);
-    const ximg_windowConst countView = ximg_window_toConst(targets[2].view);
-    return xip_localThresh_integrateWindowsMasked(&sourceView, &maskView, &sumView, &sqsumView,
-                                                  &countView);
+    return xip_localThresh_integrateWindowsMasked(&views.source, &views.mask, &views.sum,
+                                                  &views.sqsum, &views.count);
 }
 
 }  // extern "C"

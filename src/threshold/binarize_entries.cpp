@@ -1,7 +1,7 @@
 // The unmasked binarization entries: window level and image level.
 #include "frame/argument_checks.hpp"
 #include "frame/intersect_windows.hpp"
-#include "frame/prepare_images.hpp"
+#include "threshold/image_preparation.hpp"
 #include "threshold/threaded_entries.hpp"
 #include "threshold/threshold_args.hpp"
 
@@ -55,20 +55,9 @@ int32_t xip_localThresh_binarizeImage(const ximg_imageConst* source, const ximg_
     if (!localThresh_allGiven(source, sum, sqsum, params, destination)) {
         return xip_localThresh_errUnbound;
     }
-    int32_t status = localThresh_testBound({source, sum, sqsum});
-    if (status >= 0) {
-        status = localThresh_testPixelTypes({{source, ximg_pixelU8},
-                                             {sum, ximg_pixelU32},
-                                             {sqsum, ximg_pixelF64},
-                                             {destination, ximg_pixelU8}});
-    }
-    if (status < 0) {
-        return status;
-    }
-    const ximg_imageConst* const inputs[] = {sum, sqsum};
     localThreshImageViews views{};
-    const localThreshOutcome prepared =
-        localThresh_prepareImages(source, inputs, nullptr, destination, &views);
+    const localThreshOutcome prepared = localThresh_prepareImagesFromIntegrals(
+        source, nullptr, sum, sqsum, nullptr, destination, &views);
     if (!prepared.ready) {
         return prepared.status;
     }

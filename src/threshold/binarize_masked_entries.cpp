@@ -1,7 +1,7 @@
 // The masked binarization entries: window level and image level.
 #include "frame/argument_checks.hpp"
 #include "frame/intersect_windows.hpp"
-#include "frame/prepare_images.hpp"
+#include "threshold/image_preparation.hpp"
 #include "threshold/threaded_entries.hpp"
 #include "threshold/threshold_args.hpp"
 
@@ -66,22 +66,9 @@ int32_t xip_localThresh_binarizeImageMasked(const ximg_imageConst* source,
     if (!localThresh_allGiven(source, mask, sum, sqsum, count, params, destination)) {
         return xip_localThresh_errUnbound;
     }
-    int32_t status = localThresh_testBound({source, mask, sum, sqsum, count});
-    if (status >= 0) {
-        status = localThresh_testPixelTypes({{source, ximg_pixelU8},
-                                             {mask, ximg_pixelU8},
-                                             {sum, ximg_pixelU32},
-                                             {sqsum, ximg_pixelF64},
-                                             {count, ximg_pixelU32},
-                                             {destination, ximg_pixelU8}});
-    }
-    if (status < 0) {
-        return status;
-    }
-    const ximg_imageConst* const inputs[] = {sum, sqsum, count};
     localThreshImageViews views{};
-    const localThreshOutcome prepared =
-        localThresh_prepareImages(source, inputs, mask, destination, &views);
+    const localThreshOutcome prepared = localThresh_prepareImagesFromIntegrals(
+        source, mask, sum, sqsum, count, destination, &views);
     if (!prepared.ready) {
         return prepared.status;
     }
