@@ -531,9 +531,10 @@ LOCALTHRESH_API int32_t localthresh_binarizeWindow(const ximg_windowConst* sourc
  * pixel. The options, threads among them, are tested after that, by
  * localthresh_binarizeWindow, as xip_localThresh_binarizeImage8 tests its
  * record: one refused then leaves the destination allocated and its
- * transforms copied. With Niblack, or Sauvola with the range 128, every
- * status, allocation and byte is that of xip_localThresh_binarizeImage8
- * with the same window, k, minOffset and values, for every thread count.
+ * transforms copied. With Niblack, or Sauvola with the range 128, and a k
+ * the options accept, every status, allocation and byte is that of
+ * xip_localThresh_binarizeImage8 with the same window, k, minOffset and
+ * values, for every thread count.
  * Order: null pointers (source, options, destination: errUnbound); the
  * source's bound test; the mask's bound state; pixel types (source,
  * destination, then the bound mask: ximg_errPixelType), before anything

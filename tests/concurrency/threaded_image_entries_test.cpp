@@ -7,8 +7,9 @@
 // arrangements (masked or not, bound and unbound destinations, disjoint
 // rectangles, a bad mask value, refused records and parameters, absent and
 // unbound arguments), random arrangements on every target, and every
-// imaging-layer failure of the preparation in turn. Run also under
-// ThreadSanitizer.
+// imaging-layer failure of the preparation in turn; then every formula of
+// the options entry at image level, and the thread count seen to reach the
+// window level. Run also under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -560,6 +561,44 @@ TEST(ThreadedImageEntries, EachLayerFailureEndsAsInTheExport) {
         }
     }
     EXPECT_GT(calls, 100u) << "the sweep went through the layer calls";
+}
+
+// Every formula of the options entry at image level, masked and not: the
+// destination made over the rectangle common to the source and the mask,
+// with the source's transforms and, for every thread count, the bytes the
+// window level writes there on one thread.
+TEST(ThreadedImageEntries, EveryFormulaAtImageLevelGivesTheWindowLevelsBytes) {
+    const ximg_rect sourceRect{3, -2, 70, 90}, maskRect{10, 0, 80, 60}, common{10, 0, 63, 60};
+    Image source = Image::bound(ximg_pixelU8, sourceRect);
+    const Image mask = Image::bound(ximg_pixelU8, maskRect);
+    fillFrom(source, false, 21);
+    fillFrom(mask, true, 22);
+    source.setXforms(sourceXforms);
+    for (uint32_t method = localthresh_methodNiblack; method <= localthresh_methodMeanC; ++method) {
+        for (const bool masked : {false, true}) {
+            localthresh_options o;
+            ASSERT_EQ(localthresh_options_init(&o, method), 0);
+            o.windowSize = localThreshSize{11, 9};
+            o.threads = 1;
+            const ximg_rect rect = masked ? common : sourceRect;
+            lt_test::Plane<uint8_t> expected(rect);
+            const ximg_windowConst s = source.constView(), m = mask.constView();
+            ximg_window e = expected.view();
+            ASSERT_EQ(localthresh_binarizeWindow(&s, masked ? &m : nullptr, &o, &e), 0);
+            for (const int32_t threads : {1, 3, 0}) {
+                const std::string what = "method " + std::to_string(method) + (masked ? ", masked, " : ", ") +
+                                         std::to_string(threads) + " threads";
+                o.threads = threads;
+                const Image destination = Image::unbound(ximg_pixelU8);
+                ASSERT_EQ(localthresh_binarizeImage(source.get(), masked ? mask.get() : nullptr, &o, destination.get()), 0)
+                    << what;
+                const ImageState got = stateOf(destination);
+                EXPECT_EQ(std::memcmp(&got.rect, &rect, sizeof rect), 0) << what;
+                EXPECT_EQ(std::memcmp(got.xforms.m, sourceXforms.m, sizeof sourceXforms.m), 0) << what;
+                EXPECT_EQ(got.bytes, expected.storage()) << what;
+            }
+        }
+    }
 }
 
 // The thread count reaches the window level: integration on one thread
