@@ -22,7 +22,14 @@ struct Images {
     Image count = Image::bound(ximg_pixelU32, {0, 0, 6, 5});
     Image destination = Image::unbound(ximg_pixelU8);
     localThreshParams params{};
-    Images() { xip_localThreshParams_init(&params); }
+    localthresh_options options{};
+    localthresh_threading threading{};
+    Images() {
+        xip_localThreshParams_init(&params);
+        localthresh_options_init(&options, localthresh_methodWolf);
+        options.threads = 3;
+        localthresh_threading_init(&threading);
+    }
 };
 
 using Entry = std::function<int32_t(Images&)>;
@@ -61,6 +68,37 @@ const EntryCase entries[] = {
      [](Images& t) {
          return xip_localThresh_binarizeImage8(t.source.get(), t.mask.get(), &t.params,
                                                t.destination.get());
+     },
+     {&Images::source, &Images::mask, &Images::destination}},
+    {"localthresh_integrateImages",
+     [](Images& t) {
+         return localthresh_integrateImages(t.source.get(), nullptr, t.sum.get(), t.sqsum.get(), nullptr,
+                                            &t.threading);
+     },
+     {&Images::source, &Images::sum, &Images::sqsum}},
+    {"localthresh_integrateImages, masked",
+     [](Images& t) {
+         return localthresh_integrateImages(t.source.get(), t.mask.get(), t.sum.get(), t.sqsum.get(),
+                                            t.count.get(), &t.threading);
+     },
+     {&Images::source, &Images::mask, &Images::sum, &Images::sqsum, &Images::count}},
+    {"localthresh_binarizeImageFromIntegrals",
+     [](Images& t) {
+         return localthresh_binarizeImageFromIntegrals(t.source.get(), nullptr, t.sum.get(), t.sqsum.get(),
+                                                       nullptr, &t.params, &t.threading, t.destination.get());
+     },
+     {&Images::source, &Images::sum, &Images::sqsum, &Images::destination}},
+    {"localthresh_binarizeImageFromIntegrals, masked",
+     [](Images& t) {
+         return localthresh_binarizeImageFromIntegrals(t.source.get(), t.mask.get(), t.sum.get(), t.sqsum.get(),
+                                                       t.count.get(), &t.params, &t.threading,
+                                                       t.destination.get());
+     },
+     {&Images::source, &Images::mask, &Images::sum, &Images::sqsum, &Images::count,
+      &Images::destination}},
+    {"localthresh_binarizeImage",
+     [](Images& t) {
+         return localthresh_binarizeImage(t.source.get(), t.mask.get(), &t.options, t.destination.get());
      },
      {&Images::source, &Images::mask, &Images::destination}},
 };
