@@ -51,6 +51,20 @@ struct Corner {
     uint32_t count;
 };
 
+// The rows of the integral views that the next destination row of the
+// span reads, for the vector stretches to fetch into the cache one row
+// ahead (fetchAhead, vector_stretches.hpp). Only fetched, never read:
+// where there is no next row in the span, or no row above its window, a
+// pointer repeats a row already read, so every one is a row of its view.
+struct RowsAhead {
+    const uint32_t* sumBottom;
+    const uint32_t* sumTop;
+    const double* sqBottom;
+    const double* sqTop;
+    const uint32_t* countBottom;  // masked work only
+    const uint32_t* countTop;
+};
+
 // The rows of the views for one destination row: the bottom row yb and,
 // per view where it exists, the row yt above the window.
 struct Rows {
@@ -64,6 +78,7 @@ struct Rows {
     const uint32_t* countBottom;
     const uint32_t* countTop;
     int32_t rowCount;  // rows of the clipped neighbourhood
+    RowsAhead ahead;
 };
 
 // Which views read a row above the window in the current band.
@@ -229,11 +244,33 @@ void decideRow(const Decision& d, const Rows& r, const Geometry& g,
     Stretches::template right<Decision, Top>(d, r, W - rx, W, rx);
 }
 
-// The rows of every view for destination row y with bottom row yb and row
-// above yt (used only where a view reads it).
+// The integral rows destination row next reads (yb = next + ry clipped to
+// the view, yt = next - ry - 1 where it exists, else yb again): the rows
+// that row y of a span ending before `end` hands on, row y's own for the
+// span's last row.
 template <bool Masked>
-Rows rowsAt(const localThreshArgs& a, int32_t y, int32_t yb, int32_t yt, int32_t rowCount,
-            bool sumTop, bool sqTop, bool countTop) {
+RowsAhead rowsAhead(const localThreshArgs& a, const Geometry& g, int32_t y, int32_t end) {
+    const int32_t next = y + 1 < end ? y + 1 : y;
+    const int32_t yb = next + g.ry < g.height ? next + g.ry : g.height - 1;
+    const int32_t yt = next - g.ry - 1 >= 0 ? next - g.ry - 1 : yb;
+    RowsAhead ahead{};
+    ahead.sumBottom = localThresh_row<uint32_t>(*a.sum, yb);
+    ahead.sumTop = localThresh_row<uint32_t>(*a.sum, yt);
+    ahead.sqBottom = localThresh_row<double>(*a.sqsum, yb);
+    ahead.sqTop = localThresh_row<double>(*a.sqsum, yt);
+    if constexpr (Masked) {
+        ahead.countBottom = localThresh_row<uint32_t>(*a.count, yb);
+        ahead.countTop = localThresh_row<uint32_t>(*a.count, yt);
+    }
+    return ahead;
+}
+
+// The rows of every view for destination row y with bottom row yb and row
+// above yt (used only where a view reads it), and those the next row of
+// the span (ending before `end`) reads.
+template <bool Masked>
+Rows rowsAt(const localThreshArgs& a, const Geometry& g, int32_t y, int32_t end, int32_t yb,
+            int32_t yt, int32_t rowCount, bool sumTop, bool sqTop, bool countTop) {
     Rows r{};
     r.source = localThresh_row<uint8_t>(*a.source, y);
     r.destination = localThresh_row<uint8_t>(*a.destination, y);
@@ -247,6 +284,7 @@ Rows rowsAt(const localThreshArgs& a, int32_t y, int32_t yb, int32_t yt, int32_t
         r.countTop = countTop ? localThresh_row<uint32_t>(*a.count, yt) : nullptr;
     }
     r.rowCount = rowCount;
+    r.ahead = rowsAhead<Masked>(a, g, y, end);
     return r;
 }
 
@@ -259,11 +297,11 @@ void withFlag(bool flag, Fn&& fn) {
     }
 }
 
-// The top band's rows first .. end - 1 (within 0 .. ry): a view that
-// reaches above the cut reads row -1 there.
+// The top band's rows first .. end - 1 (within 0 .. ry) of a span ending
+// before `last`: a view that reaches above the cut reads row -1 there.
 template <class Decision, class Stretches>
 void decideTopBand(const Decision& d, const localThreshArgs& a, const Geometry& g, int32_t first,
-                   int32_t end) {
+                   int32_t end, int32_t last) {
     constexpr bool masked = Decision::masked;
     const localThreshCutReach& reach = a.reach;
     const bool countUp = masked && reach.count.up;
@@ -274,8 +312,8 @@ void decideTopBand(const Decision& d, const localThreshArgs& a, const Geometry& 
                                      decltype(cntUp)::value>;
                 for (int32_t y = first; y < end; ++y) {
                     const int32_t yb = y + g.ry;
-                    const Rows r = rowsAt<masked>(a, y, yb, -1, yb + 1, Top::sum, Top::sq,
-                                                  Top::count);
+                    const Rows r = rowsAt<masked>(a, g, y, last, yb, -1, yb + 1, Top::sum,
+                                                  Top::sq, Top::count);
                     decideRow<Decision, Top, Stretches>(d, r, g, reach);
                 }
             });
@@ -313,15 +351,16 @@ void traverse(const Decision& d, const localThreshArgs& a) {
     const int32_t middleEnd = end < bottomBegin ? end : bottomBegin;
     const int32_t bottomFirst = first > bottomBegin ? first : bottomBegin;
     if (first < middleBegin) {
-        decideTopBand<Decision, Stretches>(d, a, g, first, end < middleBegin ? end : middleBegin);
+        decideTopBand<Decision, Stretches>(d, a, g, first, end < middleBegin ? end : middleBegin,
+                                           end);
     }
     for (int32_t y = middleFirst; y < middleEnd; ++y) {
-        const Rows r = rowsAt<masked>(a, y, y + g.ry, y - g.ry - 1, h, true, true, masked);
+        const Rows r = rowsAt<masked>(a, g, y, end, y + g.ry, y - g.ry - 1, h, true, true, masked);
         decideRow<Decision, AllTop, Stretches>(d, r, g, a.reach);
     }
     for (int32_t y = bottomFirst; y < end; ++y) {
         const int32_t yt = y - g.ry - 1;
-        const Rows r = rowsAt<masked>(a, y, H - 1, yt, H - 1 - yt, true, true, masked);
+        const Rows r = rowsAt<masked>(a, g, y, end, H - 1, yt, H - 1 - yt, true, true, masked);
         decideRow<Decision, AllTop, Stretches>(d, r, g, a.reach);
     }
 }

@@ -61,6 +61,26 @@ VectorCorner<V> topLanes(const Rows& r, int32_t x) {
     return c;
 }
 
+// Fetches columns x .. x + V::count - 1 of the integral rows the next
+// destination row reads (Rows::ahead) into the cache, a whole row before
+// they are read. Each integral element comes from memory when it is first
+// read as a bottom row and again, for a window taller than the cache
+// holds rows, as the row above the window; the hardware prefetchers follow
+// neither in time once a wide window splits each row's reads into the
+// stretches' separate runs of columns. A fetch changes no value, and one
+// per step of every stretch covers every line of each row.
+template <bool Masked>
+inline void fetchAhead(const Rows& r, int32_t x) {
+    __builtin_prefetch(r.ahead.sumBottom + x);
+    __builtin_prefetch(r.ahead.sqBottom + x);
+    __builtin_prefetch(r.ahead.sumTop + x);
+    __builtin_prefetch(r.ahead.sqTop + x);
+    if constexpr (Masked) {
+        __builtin_prefetch(r.ahead.countBottom + x);
+        __builtin_prefetch(r.ahead.countTop + x);
+    }
+}
+
 // The decision of V::count pixels, with the per-call constants.
 template <class V, class Decision>
 struct VectorStep {
@@ -136,6 +156,7 @@ struct VectorStretches {
         const VectorCorner<V> blLanes = broadcast<V>(bl), tlLanes = broadcast<V>(tl);
         int32_t x = begin;
         for (; x <= end - V::count; x += V::count) {
+            fetchAhead<masked>(r, x);
             const int32_t xr = x + rx;
             step.template decide<Top>(r, x, bottomLanes<V, masked>(r, xr), blLanes,
                                       topLanes<V, masked, Top>(r, xr), tlLanes,
@@ -152,6 +173,7 @@ struct VectorStretches {
         const typename V::Doubles area = V::doubles(double(int64_t(2 * rx + 1) * r.rowCount));
         int32_t x = begin;
         for (; x <= end - V::count; x += V::count) {
+            fetchAhead<masked>(r, x);
             const int32_t xl = x - rx - 1;
             const int32_t xr = x + rx;
             step.template decide<Top>(r, x, bottomLanes<V, masked>(r, xr),
@@ -170,6 +192,7 @@ struct VectorStretches {
         const VectorCorner<V> trLanes = broadcast<V>(topAt<masked, Top>(r, width - 1));
         int32_t x = begin;
         for (; x <= width - V::count; x += V::count) {
+            fetchAhead<masked>(r, x);
             const int32_t xl = x - rx - 1;
             step.template decide<Top>(r, x, brLanes, bottomLanes<V, masked>(r, xl), trLanes,
                                       topLanes<V, masked, Top>(r, xl),
