@@ -155,7 +155,7 @@ Verdict<V> formulaVerdict(bool kPositive, typename V::Floats xLow, typename V::F
     return Verdict<V>{high, V::butNot(V::all(true), V::either(high, low))};
 }
 
-// Mode 0: as localThresh_directNiblackHigh. Offset: whether minOffset > 0
+// Mode 0: as the exact niblackHigh (direct/exact_decision.hpp). Offset: whether minOffset > 0
 // (with 0 the offset test never decides and is left out).
 template <class V, bool Offset>
 class Niblack {
@@ -232,7 +232,7 @@ private:
     Words offset_;
 };
 
-// Mode 1: as localThresh_directSauvolaHigh.
+// Mode 1: as the exact sauvolaHigh (direct/exact_decision.hpp).
 template <class V>
 class Sauvola {
 public:

@@ -5,9 +5,9 @@
 // along the row L::count pixels per step: the window sums of L::count
 // neighbours are a running sum plus the in-register prefix of (column
 // entering - column leaving). Integer sums are exact in any order, so both
-// give the scalar kernels' sums. The decision then takes the scalar
-// decision's double steps one for one in every lane (direct_decision.hpp),
-// each selected where the scalar code would branch.
+// give the scalar kernels' sums. Each group of pixels is then decided by
+// the exact decision (exact_decision.hpp), the source the scalar kernel
+// runs one pixel at a time.
 //
 // Included by each target's unit (kernels_<target>.cpp) after it has chosen
 // its tag; only plain data crosses into it (vector_call.hpp).
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "direct/exact_decision.hpp"
 #include "direct/vector_call.hpp"
 #include "frame/kernel_target.hpp"
 #include "localthresh.h"
@@ -40,117 +41,6 @@ void storeSomeBytes(uint8_t* p, typename L::Words words, int32_t count) {
     std::memcpy(p, bytes, static_cast<std::size_t>(count));
 }
 
-// The window statistics of L::count pixels: S, Q and d = n * p - S, all
-// exact under the call's bound.
-template <class L>
-struct Stats {
-    typename L::Words sum;
-    typename L::Longs squareSum;
-    typename L::Words distance;
-};
-
-// What the decision needs of the pixel counts n (pixels or included
-// pixels): n itself, widened, and the doubles the scalar decision forms
-// from n alone, in its order. In the middle of an unmasked row n is the
-// same for every pixel, so these are made once per row there.
-template <class L>
-struct Counts {
-    typename L::Words n;
-    typename L::Longs wideN;
-    typename L::Doubles n64;          // double(n)
-    typename L::Doubles nLess1;       // double(n - 1)
-    typename L::Doubles pairs;        // double(n - 1) * double(n)
-    typename L::Doubles offsetBound;  // pairs * double(minOffset)^2
-};
-
-template <class L>
-struct Factors {
-    typename L::Doubles k;
-    typename L::Doubles kk;
-    typename L::Doubles absKk;
-    typename L::Doubles minOffsetSquare;  // double(minOffset) * double(minOffset)
-    typename L::Longs offset;             // k >= 0 ? minOffset : -minOffset
-    typename L::DoubleMask kPositive;        // k > 0, in every lane
-    typename L::DoubleMask kNotNonNegative;  // !(k >= 0): negative or NaN
-
-    explicit Factors(const localThreshDirectVectorCall& call) {
-        const double minOffset = static_cast<double>(call.minOffset);
-        k = L::doubles(call.k);
-        kk = L::doubles(call.kk);
-        absKk = L::abs(kk);
-        minOffsetSquare = L::doubles(minOffset * minOffset);
-        offset = L::longs(call.k >= 0 ? int64_t(call.minOffset) : -int64_t(call.minOffset));
-        kPositive = L::all(call.k > 0);
-        kNotNonNegative = L::all(!(call.k >= 0));
-    }
-};
-
-template <class L>
-Counts<L> countsOf(typename L::Words n, const Factors<L>& f) {
-    Counts<L> c;
-    c.n = n;
-    c.wideN = L::toLongs(n);
-    c.n64 = L::signedToDoubles(n);
-    c.nLess1 = L::signedToDoubles(L::sub(n, L::words(1)));
-    c.pairs = L::mul(c.nLess1, c.n64);
-    c.offsetBound = L::mul(c.pairs, f.minOffsetSquare);
-    return c;
-}
-
-// double(Q * n) - double(S^2), the scalar v: S is exact as a double, and
-// the IEEE product of two exact doubles is the exact product rounded once,
-// as the scalar code's exact 128-bit product converted once; Q <= 65025 * n
-// < 2^40 converts exactly. Never negative: n * Q >= S^2 exactly, and
-// rounding to nearest is monotone, so the rounded products keep their order.
-template <class L>
-typename L::Doubles varianceOf(const Stats<L>& st, const Counts<L>& c) {
-    const typename L::Doubles s = L::signedToDoubles(st.sum);
-    return L::sub(L::mul(L::smallLongsToDoubles(st.squareSum), c.n64), L::mul(s, s));
-}
-
-// Mode 0, as localThresh_directNiblackHigh. Set: high. offsetTested false
-// is for minOffset 0 only: then the offset test compares +0 > |kk| * v, and
-// |kk| * v is never negative (v is not) or is NaN, so the test never holds
-// and the formula decides every pixel, as in the scalar code.
-template <class L, bool offsetTested>
-[[gnu::always_inline]] inline typename L::DoubleMask niblackHigh(const Stats<L>& st, const Counts<L>& c, const Factors<L>& f) {
-    const typename L::DoubleMask negative = L::widen(L::lessSigned(st.distance, L::words(0)));
-    const typename L::DoubleMask signLow = L::both(negative, f.kPositive);
-    const typename L::DoubleMask signHigh = L::butNot(f.kNotNonNegative, negative);
-
-    const typename L::Doubles v = varianceOf(st, c);
-    // double(d) * double(|d|): |double(d)| is double(|d|) exactly.
-    const typename L::Doubles d = L::signedToDoubles(st.distance);
-    const typename L::Doubles signedD = L::mul(d, L::abs(d));
-    typename L::DoubleMask high =
-        L::greaterEqual(L::mul(signedD, c.nLess1), L::mul(L::mul(f.kk, v), c.n64));
-    if constexpr (offsetTested) {
-        const typename L::DoubleMask offsetDecides = L::greater(c.offsetBound, L::mul(f.absKk, v));
-        // d >= offset * n, exact in 64 bits under the bound.
-        const typename L::DoubleMask offsetHigh =
-            L::bitNot(L::greaterLongs(L::mulLowSigned(f.offset, c.wideN), L::toLongs(st.distance)));
-        high = L::select(offsetDecides, offsetHigh, high);
-    }
-    return L::either(L::butNot(high, signLow), signHigh);
-}
-
-// Mode 1, as localThresh_directSauvolaHigh. Set: high.
-template <class L>
-[[gnu::always_inline]] inline typename L::DoubleMask sauvolaHigh(const Stats<L>& st, const Counts<L>& c, const Factors<L>& f) {
-    const typename L::Doubles s = L::signedToDoubles(st.sum);
-    const typename L::Doubles l = L::add(L::mul(s, f.k), L::signedToDoubles(st.distance));
-    const typename L::DoubleMask atLeastZero = L::greaterEqual(l, L::doubles(0.0));
-    const typename L::DoubleMask signHigh = L::both(atLeastZero, f.kNotNonNegative);
-    const typename L::DoubleMask signLow = L::butNot(f.kPositive, atLeastZero);
-
-    const typename L::Doubles a = L::mul(L::abs(l), L::mul(c.pairs, l));
-    const typename L::Doubles b =
-        L::mul(L::sub(L::mul(c.n64, L::smallLongsToDoubles(st.squareSum)), L::mul(s, s)),
-               L::mul(L::mul(s, f.kk), s));
-    const typename L::DoubleMask high = L::greaterEqual(a, b);
-    return L::either(L::butNot(high, signLow), signHigh);
-}
-
 // offsetTested: whether Niblack's minOffset test can decide (minOffset > 0).
 template <class L, bool masked, uint32_t mode, bool offsetTested>
 class Sweep {
@@ -161,7 +51,7 @@ public:
     static constexpr int32_t count = L::count;
 
     explicit Sweep(const localThreshDirectVectorCall& call)
-        : c_(call), f_(call), high_(L::words(call.highValue)), low_(L::words(call.lowValue)),
+        : c_(call), f_(call.k, call.kk, call.minOffset), high_(L::words(call.highValue)), low_(L::words(call.lowValue)),
           maskedOut_(L::words(call.maskedOutValue)) {}
 
     void run() {
@@ -332,12 +222,7 @@ private:
             &row.squareCarry);
         const Words p = n == count ? L::loadBytes(row.centre + x) : someBytes<L>(row.centre + x, n);
         st.distance = L::sub(L::mul(c.n, p), st.sum);
-        typename L::DoubleMask high;
-        if constexpr (mode == xip_localThreshModeSauvola) {
-            high = sauvolaHigh<L>(st, c, f_);
-        } else {
-            high = niblackHigh<L, offsetTested>(st, c, f_);
-        }
+        const typename L::DoubleMask high = isHigh<L, mode, offsetTested>(st, c, f_);
         Words bytes = L::select(L::narrow(high), high_, low_);
         if constexpr (masked) {
             const Words centreMask =

@@ -52,16 +52,15 @@ extern const localThreshDirectKernels localThresh_avx512DirectKernels;
 #endif
 
 /*
- * The bound of the vector kernels. They keep a window's sum S, its pixel
- * count n and d = n * p - S in 32-bit lanes, and form S^2 and d|d| as
- * products of doubles where the scalar decision converts exact 128-bit
- * products once; minOffset * n they form as an exact 64-bit product. When
- * 255 * n < 2^31 for the largest neighbourhood of the call (n <= 8,421,504,
- * e.g. any window up to 2901 x 2901), |S|, |d| < 2^31 fit their lanes and
- * are exact as doubles, so each double product is the exact product rounded
- * once, the scalar value; |minOffset * n| < 2^54; and the square sum Q <
- * 65025 * n < 2^40 converts exactly. Larger neighbourhoods go to the scalar
- * kernel for the whole call.
+ * The bound of the vector kernels. They run the exact decision
+ * (exact_decision.hpp) with a window's sum S, its pixel count n and
+ * d = n * p - S in 32-bit lanes, where the scalar kernel's one lane holds
+ * them in 64 bits. When 255 * n < 2^31 for the largest neighbourhood of the
+ * call (n <= 8,421,504, e.g. any window up to 2901 x 2901), |S|, |d| < 2^31
+ * fit those lanes, so both forms hold the same integers and form the same
+ * doubles; minOffset * n is an exact 64-bit product; and the square sum
+ * Q < 65025 * n < 2^40 converts exactly. Larger neighbourhoods go to the
+ * scalar kernel for the whole call.
  */
 inline bool localThresh_vectorDirectFits(const localThreshDirectGeometry& g) {
     const int64_t largest = (2 * int64_t(g.rx) + 1) * (2 * int64_t(g.ry) + 1);

@@ -6,13 +6,13 @@
 #include <array>
 #include <cassert>
 
+#include "direct/column_window.hpp"
 #include "direct/direct_scratch.hpp"
 #include "direct/direct_traversal.hpp"
 #include "frame/strip_runner.hpp"
 #include "formulas/formula_integer_means.hpp"
 #include "methods/formula_kernel.hpp"
 #include "methods/formula_rows.hpp"
-#include "methods/formula_window.hpp"
 
 namespace localThresh_methods {
 
@@ -125,7 +125,7 @@ struct Call {
     const ximg_windowConst* mask;
     const localThreshDirectGeometry geometry;
     const localThreshRowRange rows;  // the strip this call produces
-    const FormulaColumns columns;
+    const localThreshColumnRows columns;
     uint8_t* sinkRow;  // W bytes for outputs nobody reads
     RowBuffers buffers;  // vector targets only
 };
@@ -135,10 +135,10 @@ template <class Decider>
 void sweep(const Call& call, const ximg_window& destination, Decider& decider) {
     const ximg_windowConst noMask{};
     if (call.mask != nullptr) {
-        FormulaWindow<true, Decider> window(call.source, *call.mask, call.columns, decider);
+        localThreshColumnWindow<true, Decider> window(call.source, *call.mask, call.columns, decider);
         localThresh_directSweep(call.geometry, destination, window, call.rows);
     } else {
-        FormulaWindow<false, Decider> window(call.source, noMask, call.columns, decider);
+        localThreshColumnWindow<false, Decider> window(call.source, noMask, call.columns, decider);
         localThresh_directSweep(call.geometry, destination, window, call.rows);
     }
 }
@@ -236,7 +236,7 @@ int32_t runStrip(const Work& w, localThreshRowRange range, const StripTask& task
         const RowBuffers buffers{doubles, doubles + width, doubles + 2 * width, doubles + 3 * width,
                                  reinterpret_cast<uint16_t*>(doubles + 4 * width)};
         uint8_t* zeroRow = last + bufferBytes;
-        const FormulaColumns columns{static_cast<uint64_t*>(scratch.blocks[0]),
+        const localThreshColumnRows columns{static_cast<uint64_t*>(scratch.blocks[0]),
                                      static_cast<uint64_t*>(scratch.blocks[1]),
                                      w.mask != nullptr ? static_cast<uint64_t*>(scratch.blocks[2]) : nullptr,
                                      zeroRow};
