@@ -44,7 +44,6 @@
 // 2. Rounding counts of the float sides (each conversion of d, S, R, kappa
 //    counted as a rounding even where it is exact):
 //      Niblack  A  = d^2 (n - 1 + kappa n)          7    B  = kappa n^2 R    5
-//               A4 = (n - 1) n mo^2 + kappa d^2     6    B4 = kappa n R      4
 //      Sauvola  Xlow/Xhigh = Lmin^2 P + G (Lmax)   10    Y = kappa S^2 n R   8
 //                 P = (n - 1) n, G = kappa S^2 d^2
 //    so every side Z satisfies |Zf - Z| <= gamma_10 Z < 10.01 u Z.
@@ -58,7 +57,6 @@
 //    (y) roundings, and the float sides are X = x + g, Y = y + g for one
 //    g >= 0, so X - Y = x - y, x <= X, y <= Y:
 //      Niblack formula  x = d^2 (n - 1), y = kappa V n,   g = kappa n d^2;
-//      Niblack offset   x = (n - 1) n mo^2 (exact), y = kappa V, g = kappa d^2;
 //      Sauvola formula  x = L^2 (n - 1) n, y = V kappa S^2, g = kappa S^2 d^2,
 //        with L the exact decision's double L = fl(fl(S k) + d).
 //    If X >= Y (1 + rho) > 0 then x - y >= rho/(1 + rho) X >= rho/(2 (1 +
@@ -76,8 +74,27 @@
 //    Lf >= EL (then L >= 0) and Lf < -EL (then L < 0) are exact float
 //    comparisons; x lies between Lmin^2 P and Lmax^2 P, which step 2 counts
 //    with the rounding of the subtraction and addition.
-// 6. Sign tests on d and the offset's d >= +-mo n are exact in 32-bit lanes
-//    (|mo n| <= 255 * 372181 < 2^31).
+// 6. Sign tests on d and the offset's comparisons of d with +-mo n are
+//    exact in 32-bit lanes (|mo n| <= 255 * 372181 < 2^31).
+// 7. Niblack's offset (mo >= 1) needs no float side. The exact decision
+//    tests O: fl(w) > fl(kappa V) = K with w = (n - 1) n mo^2, then decides
+//    d >= +-mo n if O holds, else by the formula F, high for k > 0 at
+//    xd = fl(fl(d^2) (n - 1)) >= yd = fl(K n) and for k < 0 at xd <= yd.
+//    In range |d| <= 255 (n - 1) and mo n <= 255 * 372181 < 2^26.5, so
+//    d^2, (mo n)^2 and w (<= 372181 * 372180 * 65025 < 2^53) are exact
+//    doubles, and xd = fl(x) with x = d^2 (n - 1); and w n = (mo n)^2 (n - 1).
+//    k < 0, d >= -mo n: high. With O, d >= -mo n decides; without O, w <= K,
+//      so x <= w n <= K n and xd <= yd by the monotony of rounding.
+//    k > 0, d < mo n: low. With O, d < mo n decides; without O, w <= K,
+//      and d <= mo n - 1 gives x <= w n (1 - 2^-26.5) <= K n (1 - 2^-26.5),
+//      so xd < yd. (n = 1: d = 0, and the bound used is 0, not mo, so no
+//      pixel is here; F's verdict is certain there, X = Y = 0.)
+//    Elsewhere the certain verdict of F, which step 4 proves when O fails.
+//    When O holds, kappa V <= K (1 + e) < w (1 + e): for k > 0 and d >= mo n the decision is
+//    high, and a certain low would need y = kappa V n > x (1 + 9.7u) >=
+//    w n (1 + 9.7u); for k < 0 and d < -mo n it is low, and a certain high
+//    would need y > x (1 + 9.7u) > w n (1 + 9.7u); both contradict it
+//    (step 4's certain verdicts mean x > y (1 + 9.7u) or the reverse).
 #pragma once
 
 #include <cmath>
@@ -167,7 +184,6 @@ public:
     // k and kk as in localThreshDirectFactors; requires covers().
     Niblack(double k, double kk, int32_t minOffset)
         : kPositive_(k > 0), kappa_(V::floats(float(std::fabs(kk)))),
-          offsetSquare_(V::floats(float(minOffset * minOffset))),
           offset_(V::words(k > 0 ? minOffset : -minOffset)) {}
 
     // What the decision forms from the pixel counts n alone, with the same
@@ -175,19 +191,22 @@ public:
     // made once per row where n is the same for every pixel.
     struct Counts {
         Words n;
-        Floats nf;
-        Floats c;         // n - 1 + kappa n
-        Floats kappaN2;   // kappa n^2
-        Floats offsetN;   // (n - 1) n mo^2
-        Floats kappaN;    // kappa n
+        Floats c;        // n - 1 + kappa n
+        Floats kappaN2;  // kappa n^2
+        Words offsetN;   // k > 0: mo n (0 where n = 1); k < 0: -mo n (step 7)
     };
 
     Counts counts(Words n) const {
         const Floats nf = V::fromSigned(n);
         const Floats nLess1 = V::fromSigned(V::sub(n, V::words(1)));
-        const Floats kappaN = V::mul(kappa_, nf);
-        return Counts{n, nf, V::add(nLess1, kappaN), V::mul(kappa_, V::mul(nf, nf)),
-                      V::mul(V::mul(nLess1, nf), offsetSquare_), kappaN};
+        Words offsetN = V::words(0);
+        if constexpr (Offset) {
+            offsetN = V::mul(offset_, n);
+            if (kPositive_) {
+                offsetN = V::select(V::less(n, V::words(2)), V::words(0), offsetN);
+            }
+        }
+        return Counts{n, V::add(nLess1, V::mul(kappa_, nf)), V::mul(kappa_, V::mul(nf, nf)), offsetN};
     }
 
     Verdict<V> decide(const Counts& c, Words S, Words Q, Words p) const {
@@ -198,26 +217,21 @@ public:
     // The same from d and float(R) (one rounding), for sweeps that form R
     // in wider lanes.
     Verdict<V> decideFrom(const Counts& c, Words, Words d, Floats rf) const {
-        // k > 0 and d < 0: low; k < 0 and d >= 0: high.
-        const Mask negative = V::less(d, V::words(0));
-        const Mask signDecides = kPositive_ ? negative : V::butNot(V::all(true), negative);
-
+        // k > 0 and d < 0: low; k < 0 and d >= 0: high. With an offset,
+        // step 7 widens both: k > 0 and d < mo n: low; k < 0 and
+        // d >= -mo n: high.
+        Mask signDecides;
+        if constexpr (Offset) {
+            const Mask below = V::less(d, c.offsetN);
+            signDecides = kPositive_ ? below : V::butNot(V::all(true), below);
+        } else {
+            const Mask negative = V::less(d, V::words(0));
+            signDecides = kPositive_ ? negative : V::butNot(V::all(true), negative);
+        }
         const Floats df = V::fromSigned(d);
-        const Floats d2 = V::mul(df, df);
-        const Floats a = V::mul(d2, c.c);
+        const Floats a = V::mul(V::mul(df, df), c.c);
         const Floats b = V::mul(c.kappaN2, rf);
         Verdict<V> v = formulaVerdict<V>(kPositive_, a, a, b);
-        if constexpr (Offset) {
-            const Floats a4 = V::add(c.offsetN, V::mul(kappa_, d2));
-            const Floats b4 = V::mul(c.kappaN, rf);
-            const Mask offsetDecides = clearlyAbove<V>(a4, b4);
-            const Mask offsetPasses = clearlyAtLeast<V>(b4, a4);
-            // d >= offset * n, exact.
-            const Mask offsetHigh = V::butNot(V::all(true), V::less(d, V::mul(offset_, c.n)));
-            v.high = V::select(offsetDecides, offsetHigh, v.high);
-            v.unsure = V::butNot(V::either(v.unsure, V::butNot(V::all(true), offsetPasses)),
-                                 offsetDecides);
-        }
         v.high = V::select(signDecides, V::all(!kPositive_), v.high);
         v.unsure = V::butNot(v.unsure, signDecides);
         return v;
@@ -228,7 +242,6 @@ public:
 private:
     bool kPositive_;
     Floats kappa_;
-    Floats offsetSquare_;
     Words offset_;
 };
 
