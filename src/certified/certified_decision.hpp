@@ -21,12 +21,16 @@
 //   < 2^32 are exact in 32-bit lanes (R modulo 2^32 is R), and the exact
 //   decision's V = double(Q) * n - double(S^2) is exact (both < 2^53);
 //   k finite with 2^-16 <= |k| <= 2^16; Niblack minOffset 0 .. 255.
-// With 64-bit square sums (coversWide, the AVX-512 sweep) every
-//   neighbourhood may hold up to 372,181 pixels (windows up to 609 x 609):
-//   then 65025 n^2 < 2^53, so V is still exact in the exact decision, S and
-//   |d| < 2^26.6 stay exact in 32-bit lanes, R < 2^34.6 is formed in 64-bit
-//   lanes and converted once, and d^2 = D may round once in the exact
-//   decision (x below allows it). Every side stays below 2^125.
+// With 64-bit window square sums (coversWide, the AVX-512 sweep) every
+//   neighbourhood may hold up to 372,181 pixels (windows up to 609 x 609)
+//   in columns of at most 2064 rows: then 65025 n^2 < 2^53, so V is still
+//   exact in the exact decision, S and |d| < 2^26.6 stay exact in 32-bit
+//   lanes, R < 2^34.6 is formed in 64-bit lanes and converted once, and
+//   d^2 = D may round once in the exact decision (x below allows it). The
+//   column square sums (<= 65025 * 2064 < 2^27.1) stay in 32 bits; the
+//   window's is the 64-bit running sum of 32-bit partial sums of at most
+//   16 entering less 16 leaving columns, |.| <= 16 * 65025 * 2064 < 2^31,
+//   exact. Every side stays below 2^125.
 // Outside it the exact kernels decide the whole call.
 //
 // ---- Proof of the bound -------------------------------------------------------------
@@ -106,16 +110,19 @@ namespace localThresh_certified {
 inline namespace LOCALTHRESH_KERNEL_TAG {
 
 // The largest neighbourhood the certified decision covers with 32-bit
-// square sums, and with 64-bit ones (where the lanes have them).
+// square sums, and with 64-bit ones (where the lanes have them), whose
+// columns hold at most largestWideColumn rows.
 constexpr int64_t largestNeighbourhood = 66051;
 constexpr int64_t largestWideNeighbourhood = 372181;
+constexpr int64_t largestWideColumn = 2064;
 
 // lambda of the proof: 1 + 2^-19.
 constexpr float margin = 1.0f + 0x1p-19f;
 
 // Whether the certified decision covers a call of this mode (0 Niblack, 1
 // Sauvola), k, minOffset and largest neighbourhood (pixels), with 32-bit
-// square sums (covers) or with 64-bit ones (coversWide).
+// square sums (covers) or with 64-bit window square sums over columns of
+// at most columnRows rows (coversWide).
 inline bool coversParameters(uint32_t mode, double k, int32_t minOffset) {
     const double size = std::fabs(k);
     const bool kInRange = size >= 0x1p-16 && size <= 0x1p16;  // false for NaN
@@ -125,8 +132,9 @@ inline bool coversParameters(uint32_t mode, double k, int32_t minOffset) {
 inline bool covers(uint32_t mode, double k, int32_t minOffset, int64_t largestN) {
     return coversParameters(mode, k, minOffset) && largestN >= 1 && largestN <= largestNeighbourhood;
 }
-inline bool coversWide(uint32_t mode, double k, int32_t minOffset, int64_t largestN) {
-    return coversParameters(mode, k, minOffset) && largestN >= 1 && largestN <= largestWideNeighbourhood;
+inline bool coversWide(uint32_t mode, double k, int32_t minOffset, int64_t largestN, int64_t columnRows) {
+    return coversParameters(mode, k, minOffset) && largestN >= 1 && largestN <= largestWideNeighbourhood &&
+           columnRows <= largestWideColumn;
 }
 
 // Per lane: whether the pixel is high, and whether that verdict is unproven

@@ -20,12 +20,13 @@ using localThreshExactDecision = bool (*)(const void* factors, int32_t n, int32_
 // The column rows are indexed by column c from -(rx + 1) to
 // W + rx + lanes - 1: the pointers point at column 0 of zero-filled blocks
 // of localThresh_certifiedColumnCount(W, rx) elements, of which only columns
-// 0 .. W - 1 are ever written. Square sums are kept modulo 2^32, which is
-// exact for every neighbourhood the certified decision covers.
+// 0 .. W - 1 are ever written. Column square sums are kept in 32 bits,
+// exact for every column the certified decision covers; so are the
+// windows' (modulo 2^32) unless wideSquareSums.
 struct localThreshCertifiedCall : localThreshSweepFrame {
     uint32_t* columnSums;
-    uint32_t* columnSquareSums;      // modulo 2^32; null when wide
-    uint64_t* wideColumnSquareSums;  // exact, for neighbourhoods beyond the 32-bit range; else null
+    uint32_t* columnSquareSums;
+    bool wideSquareSums;     // the windows' square sums in 64 bits (neighbourhoods beyond the 32-bit range)
     uint32_t* columnCounts;  // included pixels of each column; masked only
     const uint8_t* zeroRow;  // W zero bytes: an absent source or mask row
     localThreshExactDecision exact;

@@ -26,7 +26,7 @@ using CertifiedSweep = void (*)(const localThreshCertifiedCall& call);
 
 // Runs sweep over the call's rows with scratch of its own: column sums, square sums, (masked) counts, each
 // localThresh_certifiedColumnCount elements x uint32, then a zero row of W
-// bytes: about 12 bytes per column, 16 with a mask.
+// bytes: 9 bytes per column, 13 with a mask.
 // Unused in a build without vector targets (WebAssembly, non-x86).
 [[maybe_unused]] int32_t runSweep(CertifiedSweep sweep, const localThreshDirectCall& call) {
     const localThreshDirectGeometry& g = call.geometry;
@@ -34,10 +34,9 @@ using CertifiedSweep = void (*)(const localThreshCertifiedCall& call);
     assert(localThresh_certifiedCovers(call) != localThreshCertifiedTier::none);
     const bool wide = localThresh_certifiedCovers(call) == localThreshCertifiedTier::wide;
     const uint64_t columnBytes = localThresh_certifiedColumnCount(g.width, g.rx) * sizeof(uint32_t);
-    const uint64_t squareBytes = wide ? 2 * columnBytes : columnBytes;
     const uint64_t width = uint64_t(g.width);
-    const uint64_t plain[] = {columnBytes, squareBytes, width};
-    const uint64_t masked[] = {columnBytes, squareBytes, columnBytes, width};
+    const uint64_t plain[] = {columnBytes, columnBytes, width};
+    const uint64_t masked[] = {columnBytes, columnBytes, columnBytes, width};
     const std::span<const uint64_t> byteCounts =
         call.mask != nullptr ? std::span<const uint64_t>(masked) : std::span<const uint64_t>(plain);
 
@@ -49,8 +48,8 @@ using CertifiedSweep = void (*)(const localThreshCertifiedCall& call);
         localThreshCertifiedCall c{};
         static_cast<localThreshSweepFrame&>(c) = localThresh_sweepFrame(call);
         c.columnSums = static_cast<uint32_t*>(scratch.blocks[0]) + left;
-        c.columnSquareSums = wide ? nullptr : static_cast<uint32_t*>(scratch.blocks[1]) + left;
-        c.wideColumnSquareSums = wide ? static_cast<uint64_t*>(scratch.blocks[1]) + left : nullptr;
+        c.columnSquareSums = static_cast<uint32_t*>(scratch.blocks[1]) + left;
+        c.wideSquareSums = wide;
         c.columnCounts = call.mask != nullptr ? static_cast<uint32_t*>(scratch.blocks[2]) + left : nullptr;
         c.zeroRow = static_cast<const uint8_t*>(scratch.blocks[byteCounts.size() - 1]);
         c.exact = exactHigh;
@@ -76,13 +75,15 @@ int32_t avx512Kernel(const localThreshDirectCall& call) {
 localThreshCertifiedTier localThresh_certifiedCovers(const localThreshDirectCall& call) {
     namespace c = localThresh_certified;
     const localThreshDirectGeometry& g = call.geometry;
-    const int64_t largest = (2 * int64_t(g.rx) + 1) * (2 * int64_t(g.ry) + 1);
+    const int64_t columnRows = 2 * int64_t(g.ry) + 1;
+    const int64_t largest = (2 * int64_t(g.rx) + 1) * columnRows;
     const uint32_t mode = call.params->mode;
     if (c::covers(mode, call.factors.k, call.factors.minOffset, largest)) {
         return localThreshCertifiedTier::narrow;
     }
-    return c::coversWide(mode, call.factors.k, call.factors.minOffset, largest) ? localThreshCertifiedTier::wide
-                                                                               : localThreshCertifiedTier::none;
+    return c::coversWide(mode, call.factors.k, call.factors.minOffset, largest, columnRows)
+               ? localThreshCertifiedTier::wide
+               : localThreshCertifiedTier::none;
 }
 
 #if defined(LOCALTHRESH_HAVE_AVX2)

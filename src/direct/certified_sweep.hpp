@@ -22,8 +22,8 @@
 namespace localThresh_certified {
 inline namespace LOCALTHRESH_KERNEL_TAG {
 
-// The lanes of a running square sum: words modulo 2^32, or (Wide) 64-bit
-// lanes, two registers per V::count pixels.
+// The running square sum of a row's windows: words modulo 2^32, or (Wide)
+// 64-bit lanes.
 template <class V, bool Wide>
 struct SquareCarry {
     typename V::Words words;
@@ -31,6 +31,28 @@ struct SquareCarry {
 template <class V>
 struct SquareCarry<V, true> {
     typename V::Wide wide;
+};
+
+// The window square sums of one group's lanes, kept for its unsure lanes.
+template <class V, bool Wide>
+struct GroupSquares {
+    typename V::Words q;
+    uint64_t lane(int32_t i) const {
+        uint32_t lanes[V::count];
+        V::store(reinterpret_cast<int32_t*>(lanes), q);
+        return lanes[i];
+    }
+};
+template <class V>
+struct GroupSquares<V, true> {
+    typename V::Wide low;  // lanes 0 .. V::count / 2 - 1
+    typename V::Wide high;
+    uint64_t lane(int32_t i) const {
+        uint64_t lanes[V::count];
+        V::storeWide(lanes, low);
+        V::storeWide(lanes + V::count / 2, high);
+        return lanes[i];
+    }
 };
 
 template <class V, class Decision, bool Masked, bool Wide>
@@ -41,19 +63,21 @@ public:
     using Counts = typename Decision::Counts;
 
     CertifiedSweep(const localThreshCertifiedCall& call, const Decision& decision)
-        : c_(call), decision_(decision), high_(V::words(call.highValue)), low_(V::words(call.lowValue)),
-          maskedOut_(V::words(call.maskedOutValue)) {}
+        : c_(call), decision_(decision) {}
 
-    void run() {
+    // Each row's column update runs just ahead of its decisions, so that
+    // the columns a group reads are still in the nearest cache.
+    void run() const {
         const int32_t lastRow = c_.height - 1;
         for (int32_t r = c_.seedFirst; r < c_.seedFirst + c_.seedCount; ++r) {
-            updateColumns(r, -1);
+            ColumnUpdate seed = columnUpdate(r, -1);
+            updateThrough(seed, c_.width);
         }
         for (int32_t y = c_.first; y < c_.first + c_.count; ++y) {
-            updateColumns(y <= lastRow - c_.ry ? y + c_.ry : -1, y > c_.ry ? y - c_.ry - 1 : -1);
             const int32_t top = y - c_.ry > 0 ? y - c_.ry : 0;
             const int32_t bottom = y < lastRow - c_.ry ? y + c_.ry : lastRow;
-            decideRow(y, bottom - top + 1);
+            decideRow(y, bottom - top + 1,
+                      columnUpdate(y <= lastRow - c_.ry ? y + c_.ry : -1, y > c_.ry ? y - c_.ry - 1 : -1));
         }
     }
 
@@ -65,93 +89,121 @@ private:
         return y >= 0 ? c_.mask + std::ptrdiff_t(y) * c_.maskStride : c_.zeroRow;
     }
 
-    // Adds row entering to every column and subtracts row leaving (-1: an
-    // absent row). Contributions are p & mask, counts mask >> 7; the square
-    // difference (in - out)(in + out) is exact modulo 2^32.
-    void updateColumns(int32_t entering, int32_t leaving) {
-        const uint8_t* in = sourceRow(entering);
-        const uint8_t* out = sourceRow(leaving);
-        const uint8_t* inMask = Masked ? maskRow(entering) : nullptr;
-        const uint8_t* outMask = Masked ? maskRow(leaving) : nullptr;
-        int32_t x = 0;
-        for (; x <= c_.width - V::count; x += V::count) {
-            Words a = V::loadBytes(in + x);
-            Words b = V::loadBytes(out + x);
+    // One row's update of the columns: row `in` added, row `out`
+    // subtracted (absent rows read as zeros), columns 0 .. done - 1 done.
+    // A value the row's loop keeps: the loop's stores, bytes among them,
+    // could otherwise be any of the fields it reads, which would then be
+    // read again after every store.
+    struct ColumnUpdate {
+        uint32_t* sums;
+        uint32_t* squares;
+        uint32_t* counts;  // masked only
+        const uint8_t* in;
+        const uint8_t* out;
+        const uint8_t* inMask;
+        const uint8_t* outMask;
+        int32_t width;
+        int32_t done;
+    };
+
+    ColumnUpdate columnUpdate(int32_t entering, int32_t leaving) const {
+        return ColumnUpdate{c_.columnSums, c_.columnSquareSums, c_.columnCounts,
+                            sourceRow(entering), sourceRow(leaving), Masked ? maskRow(entering) : nullptr,
+                            Masked ? maskRow(leaving) : nullptr, c_.width, 0};
+    }
+
+    // Updates the columns from u.done through at least limit - 1 (all of
+    // them from width - V::count on). Contributions are p & mask, counts
+    // mask >> 7; the square difference (in - out)(in + out) is exact modulo
+    // 2^32.
+    static void updateThrough(ColumnUpdate& u, int32_t limit) {
+        for (; u.done < limit && u.done <= u.width - V::count; u.done += V::count) {
+            const int32_t x = u.done;
+            Words a = V::loadBytes(u.in + x);
+            Words b = V::loadBytes(u.out + x);
             if constexpr (Masked) {
-                const Words am = V::loadBytes(inMask + x);
-                const Words bm = V::loadBytes(outMask + x);
+                const Words am = V::loadBytes(u.inMask + x);
+                const Words bm = V::loadBytes(u.outMask + x);
                 a = V::bitAnd(a, am);
                 b = V::bitAnd(b, bm);
-                V::storeColumns(c_.columnCounts + x,
-                                V::add(V::loadColumns(c_.columnCounts + x),
-                                       V::sub(V::shiftRight(am, 7), V::shiftRight(bm, 7))));
+                V::storeColumns(u.counts + x, V::add(V::loadColumns(u.counts + x),
+                                                     V::sub(V::shiftRight(am, 7), V::shiftRight(bm, 7))));
             }
             const Words difference = V::sub(a, b);
-            V::storeColumns(c_.columnSums + x, V::add(V::loadColumns(c_.columnSums + x), difference));
+            V::storeColumns(u.sums + x, V::add(V::loadColumns(u.sums + x), difference));
             const Words squareDifference = V::mul(difference, V::add(a, b));  // exact: |.| <= 65025
-            if constexpr (Wide) {
-                uint64_t* squares = c_.wideColumnSquareSums + x;
-                V::storeWide(squares, V::wideAdd(V::loadWide(squares), V::lowHalf(squareDifference)));
-                V::storeWide(squares + V::count / 2,
-                             V::wideAdd(V::loadWide(squares + V::count / 2), V::highHalf(squareDifference)));
-            } else {
-                V::storeColumns(c_.columnSquareSums + x,
-                                V::add(V::loadColumns(c_.columnSquareSums + x), squareDifference));
-            }
+            V::storeColumns(u.squares + x, V::add(V::loadColumns(u.squares + x), squareDifference));
         }
-        for (; x < c_.width; ++x) {
-            uint32_t a = in[x];
-            uint32_t b = out[x];
-            if constexpr (Masked) {
-                a &= inMask[x];
-                b &= outMask[x];
-                c_.columnCounts[x] += (uint32_t(inMask[x]) >> 7) - (uint32_t(outMask[x]) >> 7);
-            }
-            c_.columnSums[x] += a - b;
-            if constexpr (Wide) {
-                c_.wideColumnSquareSums[x] += uint64_t(a * a) - uint64_t(b * b);
-            } else {
-                c_.columnSquareSums[x] += a * a - b * b;
+        if (u.done < limit) {
+            for (; u.done < u.width; ++u.done) {
+                const int32_t x = u.done;
+                uint32_t a = u.in[x];
+                uint32_t b = u.out[x];
+                if constexpr (Masked) {
+                    a &= u.inMask[x];
+                    b &= u.outMask[x];
+                    u.counts[x] += (uint32_t(u.inMask[x]) >> 7) - (uint32_t(u.outMask[x]) >> 7);
+                }
+                u.sums[x] += a - b;
+                u.squares[x] += a * a - b * b;
             }
         }
     }
 
-    // The running state of one row's decisions.
+    // The running state of one row's decisions, a value of the row's loop
+    // as ColumnUpdate is.
     struct Row {
+        ColumnUpdate update;
         Words sumCarry;
         SquareCarry<V, Wide> squareCarry;
         Words countCarry;
         const uint8_t* centre;
         const uint8_t* centreMask;
         uint8_t* out;
+        int32_t rx;
+        Words high;
+        Words low;
+        Words maskedOut;
+        Words rows;         // the window's rows, in every lane
+        bool wholeAllowed;  // whether a whole window holds two pixels or more
     };
 
-    void decideRow(int32_t y, int32_t rows) {
+    // How far the column update runs ahead of the columns a group reads:
+    // a load of columns stored a moment before would wait for the stores
+    // (a load that straddles two stores cannot be forwarded from them).
+    static constexpr int32_t updateLead = 8 * V::count;
+
+    void decideRow(int32_t y, int32_t rows, const ColumnUpdate& update) const {
         const int32_t rx = c_.rx;
+        const int32_t width = c_.width;
+        Row row{update, V::words(0), {}, V::words(0), sourceRow(y), Masked ? maskRow(y) : nullptr,
+                c_.destination + std::ptrdiff_t(y) * c_.destinationStride, rx,
+                V::words(c_.highValue), V::words(c_.lowValue), V::words(c_.maskedOutValue), V::words(rows),
+                (2 * rx + 1) * rows >= 2};
         // The window before pixel 0 spans columns -rx - 1 .. rx - 1.
+        updateThrough(row.update, rx);
         uint32_t sum0 = 0, count0 = 0;
         uint64_t square0 = 0;
         for (int32_t x = 0; x < rx; ++x) {
-            sum0 += c_.columnSums[x];
-            square0 += Wide ? c_.wideColumnSquareSums[x] : c_.columnSquareSums[x];
+            sum0 += row.update.sums[x];
+            square0 += row.update.squares[x];
             if constexpr (Masked) {
-                count0 += c_.columnCounts[x];
+                count0 += row.update.counts[x];
             }
         }
-        SquareCarry<V, Wide> squareCarry;
+        row.sumCarry = V::words(int32_t(sum0));
+        row.countCarry = V::words(int32_t(count0));
         if constexpr (Wide) {
-            squareCarry.wide = V::wideFill(square0);
+            row.squareCarry.wide = V::wideFill(square0);
         } else {
-            squareCarry.words = V::words(int32_t(uint32_t(square0)));
+            row.squareCarry.words = V::words(int32_t(uint32_t(square0)));
         }
-        Row row{V::words(int32_t(sum0)), squareCarry, V::words(int32_t(count0)),
-                sourceRow(y), Masked ? maskRow(y) : nullptr,
-                c_.destination + std::ptrdiff_t(y) * c_.destinationStride};
-        const Words rowsLanes = V::words(rows);
+        const Words rowsLanes = row.rows;
         const Counts middle = decision_.counts(V::words((2 * rx + 1) * rows));
-        const int32_t middleBegin = rx, middleEnd = c_.width - V::count - rx;  // whole windows
+        const int32_t middleBegin = rx, middleEnd = width - V::count - rx;  // whole windows
         int32_t x = 0;
-        for (; x <= c_.width - V::count; x += V::count) {
+        for (; x <= width - V::count; x += V::count) {
+            updateThrough(row.update, x + rx + V::count + updateLead);
             const Pixels at{row.centre + x, Masked ? row.centreMask + x : nullptr, row.out + x};
             if (Masked || (x >= middleBegin && x <= middleEnd)) {
                 decideGroup(row, x, at, middle, V::all(true));
@@ -159,10 +211,11 @@ private:
                 decideGroup(row, x, at, decision_.counts(V::mul(columnCounts(x), rowsLanes)), V::all(true));
             }
         }
-        if (x < c_.width) {
+        updateThrough(row.update, width);
+        if (x < width) {
             // The last pixels: bytes copied in and out of a full group's
             // room; lanes past the row decide on zero columns and are dropped.
-            const int32_t left = c_.width - x;
+            const int32_t left = width - x;
             uint8_t centre[V::count] = {}, centreMask[V::count] = {}, out[V::count];
             std::memcpy(centre, row.centre + x, std::size_t(left));
             if constexpr (Masked) {
@@ -196,80 +249,85 @@ private:
     // masked: the included counts come from the running count); wanted:
     // the lanes in the row.
     void decideGroup(Row& row, int32_t x, const Pixels& at, const Counts& c, Mask wanted) const {
-        const int32_t enter = x + c_.rx;
-        const int32_t leave = x - c_.rx - 1;
-        const Words S = V::runningSum(
-            V::sub(V::loadColumns(c_.columnSums + enter), V::loadColumns(c_.columnSums + leave)), &row.sumCarry);
+        const int32_t enter = x + row.rx;
+        const int32_t leave = x - row.rx - 1;
+        const ColumnUpdate& col = row.update;
+        const Words S = V::runningSum(V::sub(V::loadColumns(col.sums + enter), V::loadColumns(col.sums + leave)),
+                                      &row.sumCarry);
         Mask decided = wanted;
         Mask included = V::all(true);
         Mask alone = V::all(false);
         Counts counts = c;
+        bool whole = true;  // every window whole and wholly included
         if constexpr (Masked) {
-            const Words n = V::runningSum(
-                V::sub(V::loadColumns(c_.columnCounts + enter), V::loadColumns(c_.columnCounts + leave)),
-                &row.countCarry);
-            counts = decision_.counts(n);
-            included = V::equal(V::loadBytes(at.centreMask), V::words(255));
-            alone = V::less(n, V::words(2));
-            decided = V::butNot(V::both(wanted, included), alone);
+            // Where the window before the group was whole and every column
+            // entering is full, every window of the group is whole too:
+            // its counts are c's, and the group decides as an unmasked one.
+            const Words entering = V::loadColumns(col.counts + enter);
+            const Mask full = V::both(V::equal(row.countCarry, c.n), V::equal(entering, row.rows));
+            whole = row.wholeAllowed && V::bits(full) == V::bits(V::all(true));
+            if (!whole) {
+                const Words n = V::runningSum(V::sub(entering, V::loadColumns(col.counts + leave)), &row.countCarry);
+                counts = decision_.counts(n);
+                included = V::equal(V::loadBytes(at.centreMask), V::words(255));
+                alone = V::less(n, V::words(2));
+                decided = V::butNot(V::both(wanted, included), alone);
+            }
         }
         const Words p = V::loadBytes(at.centre);
-        const Words nLanes = counts.n;
-        const Mask high = resolve<V>(decide(row, enter, leave, counts, S, p), decided,
-                                     [this, nLanes, S, p](int32_t lane) { return exactLane(nLanes, S, p, lane); });
-        Words bytes = V::select(high, high_, low_);
-        if constexpr (Masked) {
-            bytes = V::select(alone, low_, bytes);
-            bytes = V::select(included, bytes, maskedOut_);
+        GroupSquares<V, Wide> q;
+        const Verdict<V> verdict = decide(row, enter, leave, counts, S, p, &q);
+        // The unsure lanes' values are captured only on the way to their
+        // exact steps: a capture made on every group would store them all.
+        Mask high = verdict.high;
+        const uint32_t unsure = V::bits(V::both(verdict.unsure, decided));
+        if (__builtin_expect(unsure != 0, 0)) {
+            const localThreshExactDecision exact = c_.exact;
+            const void* factors = c_.exactFactors;
+            const Words n = counts.n;
+            high = V::fromBits(exactLanes(V::bits(high) & ~unsure, unsure, [exact, factors, n, S, p, q](int32_t lane) {
+                return exactLane(exact, factors, n, S, p, q, lane);
+            }));
+        }
+        Words bytes = V::select(high, row.high, row.low);
+        if (Masked && !whole) {
+            bytes = V::select(alone, row.low, bytes);
+            bytes = V::select(included, bytes, row.maskedOut);
         }
         V::storeBytes(at.out, bytes);
     }
 
     // The certified verdict of the group: the running square sum of its
-    // windows, R = Q + p (d - S) in the lanes' width, the decision.
-    Verdict<V> decide(Row& row, int32_t enter, int32_t leave, const Counts& counts, Words S, Words p) const {
-        const Words d = V::sub(V::mul(counts.n, p), S);
+    // windows (*q), R = Q + p (d - S) in the lanes' width, the decision.
+    Verdict<V> decide(Row& row, int32_t enter, int32_t leave, const Counts& counts, Words S, Words p,
+                      GroupSquares<V, Wide>* q) const {
+        const uint32_t* squares = row.update.squares;
+        const Words step = V::sub(V::loadColumns(squares + enter), V::loadColumns(squares + leave));
         if constexpr (Wide) {
-            constexpr int32_t half = V::count / 2;
-            const uint64_t* squares = c_.wideColumnSquareSums;
-            const auto qLow = V::wideRunningSum(
-                V::wideSub(V::loadWide(squares + enter), V::loadWide(squares + leave)), &row.squareCarry.wide);
-            const auto qHigh = V::wideRunningSum(
-                V::wideSub(V::loadWide(squares + enter + half), V::loadWide(squares + leave + half)),
-                &row.squareCarry.wide);
+            const Words d = V::sub(V::mul(counts.n, p), S);
+            V::wideRunningSum(step, &row.squareCarry.wide, &q->low, &q->high);
             const Words t = V::sub(d, S);  // |d - S| <= 2 * 255 n < 2^31
-            const auto rLow = V::wideAdd(qLow, V::mulWide(V::lowHalf(p), V::lowHalf(t)));
-            const auto rHigh = V::wideAdd(qHigh, V::mulWide(V::highHalf(p), V::highHalf(t)));
-            V::storeWide(lastQ_, qLow);
-            V::storeWide(lastQ_ + half, qHigh);
+            const auto rLow = V::wideAdd(q->low, V::mulWide(V::lowHalf(p), V::lowHalf(t)));
+            const auto rHigh = V::wideAdd(q->high, V::mulWide(V::highHalf(p), V::highHalf(t)));
             return decision_.decideFrom(counts, S, d, V::fromWide(rLow, rHigh));
         } else {
-            const Words Q = V::runningSum(V::sub(V::loadColumns(c_.columnSquareSums + enter),
-                                                 V::loadColumns(c_.columnSquareSums + leave)),
-                                          &row.squareCarry.words);
-            V::store(reinterpret_cast<int32_t*>(lastQ32_), Q);
-            return decision_.decide(counts, S, Q, p);
+            q->q = V::runningSum(step, &row.squareCarry.words);
+            return decision_.decide(counts, S, q->q, p);
         }
     }
 
-    // The exact decision of one lane of the last group decided.
-    bool exactLane(Words n, Words S, Words p, int32_t lane) const {
+    // The exact decision of one lane of a group.
+    static bool exactLane(localThreshExactDecision exact, const void* factors, Words n, Words S, Words p,
+                          const GroupSquares<V, Wide>& q, int32_t lane) {
         int32_t ns[V::count], sums[V::count], pixels[V::count];
         V::store(ns, n);
         V::store(sums, S);
         V::store(pixels, p);
-        const uint64_t q = Wide ? lastQ_[lane] : lastQ32_[lane];
-        return c_.exact(c_.exactFactors, ns[lane], sums[lane], q, pixels[lane]);
+        return exact(factors, ns[lane], sums[lane], q.lane(lane), pixels[lane]);
     }
 
-    const localThreshCertifiedCall& c_;
+    const localThreshCertifiedCall c_;
     const Decision decision_;
-    const Words high_;
-    const Words low_;
-    const Words maskedOut_;
-    // The square sums of the last group's lanes, for its unsure lanes.
-    mutable uint64_t lastQ_[V::count] = {};
-    mutable uint32_t lastQ32_[V::count] = {};
 };
 
 // The sweep of the call's mode, mask and offset test.
@@ -278,7 +336,7 @@ void certifiedSweep(const localThreshCertifiedCall& call) {
     auto run = [&](const auto& decision) {
         using D = std::decay_t<decltype(decision)>;
         if constexpr (V::hasWide) {
-            if (call.wideColumnSquareSums != nullptr) {
+            if (call.wideSquareSums) {
                 if (call.mask != nullptr) {
                     CertifiedSweep<V, D, true, true>(call, decision).run();
                 } else {

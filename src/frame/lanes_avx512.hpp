@@ -264,26 +264,27 @@ struct Avx512FloatLanes {
     // ---- Wide square sums: 64-bit lanes, eight to a register -------------
     static constexpr bool hasWide = true;
     using Wide = __m512i;  // 8 x uint64_t (the same register type as Words: named apart)
-    static Wide loadWide(const uint64_t* p) { return _mm512_loadu_si512(p); }
     static void storeWide(uint64_t* p, Wide v) { _mm512_storeu_si512(p, v); }
     static Wide wideAdd(Wide a, Wide b) { return _mm512_add_epi64(a, b); }
-    static Wide wideSub(Wide a, Wide b) { return _mm512_sub_epi64(a, b); }
     static Wide wideFill(uint64_t v) { return _mm512_set1_epi64(int64_t(v)); }
     // Lanes 0 .. 7 and 8 .. 15 of words, sign-extended to 64 bits.
     static Wide lowHalf(Words v) { return _mm512_cvtepi32_epi64(_mm512_castsi512_si256(v)); }
     static Wide highHalf(Words v) { return _mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(v, 1)); }
     // Products of the low 32 bits of each lane, signed, exact in 64 bits.
     static Wide mulWide(Wide a, Wide b) { return _mm512_mul_epi32(a, b); }
-    // Inclusive running sum of eight 64-bit lanes plus *carry (every lane
-    // the same), modulo 2^64; *carry becomes the last lane, in every lane.
-    static Wide wideRunningSum(Wide step, Wide* carry) {
+    // The inclusive running sum of sixteen 32-bit steps plus *carry (every
+    // lane the same), in 64-bit lanes: lanes 0 .. 7 in *low, 8 .. 15 in
+    // *high; *carry becomes the last lane, in every lane. Requires every
+    // partial sum of the steps to fit in a signed 32-bit word.
+    static void wideRunningSum(Words step, Wide* carry, Wide* low, Wide* high) {
         const __m512i zero = _mm512_setzero_si512();
-        step = _mm512_add_epi64(step, _mm512_alignr_epi64(step, zero, 7));
-        step = _mm512_add_epi64(step, _mm512_alignr_epi64(step, zero, 6));
-        step = _mm512_add_epi64(step, _mm512_alignr_epi64(step, zero, 4));
-        const __m512i sums = _mm512_add_epi64(step, *carry);
-        *carry = _mm512_permutexvar_epi64(_mm512_set1_epi64(7), sums);
-        return sums;
+        step = _mm512_add_epi32(step, _mm512_alignr_epi32(step, zero, 15));
+        step = _mm512_add_epi32(step, _mm512_alignr_epi32(step, zero, 14));
+        step = _mm512_add_epi32(step, _mm512_alignr_epi32(step, zero, 12));
+        step = _mm512_add_epi32(step, _mm512_alignr_epi32(step, zero, 8));
+        *low = _mm512_add_epi64(lowHalf(step), *carry);
+        *high = _mm512_add_epi64(highHalf(step), *carry);
+        *carry = _mm512_permutexvar_epi64(_mm512_set1_epi64(7), *high);
     }
     // float(v) of the sixteen lanes low (0 .. 7) and high (8 .. 15), each
     // rounded once; requires 0 <= v < 2^63.

@@ -191,9 +191,11 @@ TEST(CertifiedDecision, CoversOnlyItsProvenRange) {
         EXPECT_FALSE(c::covers(1, k, 10, 9)) << k;
     }
     EXPECT_FALSE(c::covers(2, 0.2, 10, 9));
-    EXPECT_TRUE(c::coversWide(0, 0.2, 10, 372181));
-    EXPECT_FALSE(c::coversWide(0, 0.2, 10, 372182));
-    EXPECT_FALSE(c::coversWide(0, 0.0, 10, 9));
+    EXPECT_TRUE(c::coversWide(0, 0.2, 10, 372181, 609));
+    EXPECT_FALSE(c::coversWide(0, 0.2, 10, 372182, 609));
+    EXPECT_TRUE(c::coversWide(1, 0.2, 10, 180 * 2064, 2064));  // the tallest columns
+    EXPECT_FALSE(c::coversWide(1, 0.2, 10, 180 * 2065, 2065));
+    EXPECT_FALSE(c::coversWide(0, 0.0, 10, 9, 3));
 }
 
 // Beyond the 32-bit square sums, up to the largest neighbourhood the wide
@@ -229,7 +231,7 @@ TEST(CertifiedDecision, CertainVerdictsAreExactBeyondThe32BitSquareSums) {
             }
         }
         for (const Call& call : calls) {
-            if (localThresh_certified::coversWide(call.mode, call.k, call.minOffset, n)) {
+            if (localThresh_certified::coversWide(call.mode, call.k, call.minOffset, n, 1)) {
                 unsure += expectCertainVerdictsExact(call, pixels, true);
                 total += pixels.size();
             }

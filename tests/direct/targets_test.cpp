@@ -41,10 +41,10 @@ lt_test::Target expectedTarget(lt_test::Target forced, const localThreshParams& 
     if (forced == lt_test::Target::scalar) {
         return forced;
     }
-    const int64_t n = int64_t(effective(p.windowSize.width, width)) *
-                      effective(p.windowSize.height, height);
+    const int64_t rows = effective(p.windowSize.height, height);
+    const int64_t n = int64_t(effective(p.windowSize.width, width)) * rows;
     // The certified AVX-512 kernels reach beyond the exact ones' bound.
-    if (forced == lt_test::Target::avx512 && localThresh_certified::coversWide(p.mode, p.k, p.minOffset, n)) {
+    if (forced == lt_test::Target::avx512 && localThresh_certified::coversWide(p.mode, p.k, p.minOffset, n, rows)) {
         return forced;
     }
     return n <= largestVectorNeighbourhood ? forced : lt_test::Target::scalar;
