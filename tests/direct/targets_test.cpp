@@ -201,21 +201,49 @@ TEST(DirectTargets, NiblackWithAndWithoutTheOffsetTestGivesTheScalarBytes) {
     }
 }
 
-// Neighbourhoods of some 270,000 pixels, whose squares S^2 and d|d| pass
-// 2^53 and so round: a few views of about 600 x 460 under windows that
-// cover most of them, with any content, mask and parameters.
+// Neighbourhoods beyond the certified kernels' 32-bit square sums, each
+// row of the table a few views with any mask and parameters:
+// - some 270,000 pixels, whose squares S^2 and d|d| pass 2^53 and so
+//   round: views of about 600 x 460 under windows that cover most of them;
+// - the tallest columns whose 32-bit square sums the 64-bit form keeps
+//   (2064 rows), and columns a few rows taller: white and black stripes 48
+//   columns wide under a window 33 wide, so that sixteen full white
+//   columns enter a group's windows while sixteen black ones leave them,
+//   the largest change of square sums from one group to the next.
 TEST(DirectTargets, EveryTargetGivesTheScalarBytesOnWideNeighbourhoods) {
-    for (uint64_t seed = 900; seed < 906; ++seed) {
-        Rng rng(seed);
-        Case c = anyCase(rng);
-        const ximg_rect rect{0, 0, uniformInt(rng, 590, 610), uniformInt(rng, 455, 465)};
-        c.source = Plane<uint8_t>(rect, 3, seed % 2 == 0);
-        c.mask = Plane<uint8_t>(rect);
-        lt_test::fill(c.source, lt_test::allContents[seed % 5], rng);
-        lt_test::fillMask(c.mask, 0.9, rng);
-        c.params.windowSize.width = std::numeric_limits<int32_t>::max();
-        c.params.windowSize.height = 2 * uniformInt(rng, 220, 240) + 1;
-        expectEveryTargetAlike(c, describe(c, seed));
+    struct Views {
+        const char* what;
+        int32_t widthLow, widthHigh, heightLow, heightHigh;
+        int32_t windowWidth;  // 0: wider than the view
+        int32_t windowHeightLow, windowHeightHigh;
+        bool stripes;
+    };
+    const Views table[] = {
+        {"most of a 600 x 460 view", 590, 610, 455, 465, 0, 441, 481, false},
+        {"columns of 2063 rows", 100, 130, 2064, 2070, 33, 2063, 2063, true},
+        {"columns of 2069 rows", 100, 130, 2070, 2075, 33, 2069, 2069, true},
+    };
+    for (const Views& views : table) {
+        for (uint64_t seed = 900; seed < 906; ++seed) {
+            Rng rng(seed);
+            Case c = anyCase(rng);
+            const ximg_rect rect{0, 0, uniformInt(rng, views.widthLow, views.widthHigh),
+                                 uniformInt(rng, views.heightLow, views.heightHigh)};
+            c.source = Plane<uint8_t>(rect, 3, seed % 2 == 0);
+            c.mask = Plane<uint8_t>(rect);
+            lt_test::fill(c.source, lt_test::allContents[seed % 5], rng);
+            if (views.stripes) {
+                for (int32_t y = 0; y < rect.height; ++y) {
+                    for (int32_t x = 0; x < rect.width; ++x) {
+                        c.source.at(x, y) = (x / 48) % 2 == 0 ? 255 : 0;
+                    }
+                }
+            }
+            lt_test::fillMask(c.mask, views.stripes ? 1.0 : 0.9, rng);
+            c.params.windowSize.width = views.windowWidth > 0 ? views.windowWidth : std::numeric_limits<int32_t>::max();
+            c.params.windowSize.height = uniformInt(rng, views.windowHeightLow / 2, views.windowHeightHigh / 2) * 2 + 1;
+            expectEveryTargetAlike(c, std::string(views.what) + ", " + describe(c, seed));
+        }
     }
 }
 
