@@ -68,16 +68,19 @@ VectorCorner<V> topLanes(const Rows& r, int32_t x) {
 // holds rows, as the row above the window; the hardware prefetchers follow
 // neither in time once a wide window splits each row's reads into the
 // stretches' separate runs of columns. A fetch changes no value, and one
-// per step of every stretch covers every line of each row.
+// per step of every stretch covers every line of each row. The hint asks
+// for the outer caches only: a row ahead is more than the first level
+// holds, and filling it there evicted lines the current row still reads.
 template <bool Masked>
 inline void fetchAhead(const Rows& r, int32_t x) {
-    __builtin_prefetch(r.ahead.sumBottom + x);
-    __builtin_prefetch(r.ahead.sqBottom + x);
-    __builtin_prefetch(r.ahead.sumTop + x);
-    __builtin_prefetch(r.ahead.sqTop + x);
+    constexpr int read = 0, outerCaches = 2;  // x86: prefetcht1
+    __builtin_prefetch(r.ahead.sumBottom + x, read, outerCaches);
+    __builtin_prefetch(r.ahead.sqBottom + x, read, outerCaches);
+    __builtin_prefetch(r.ahead.sumTop + x, read, outerCaches);
+    __builtin_prefetch(r.ahead.sqTop + x, read, outerCaches);
     if constexpr (Masked) {
-        __builtin_prefetch(r.ahead.countBottom + x);
-        __builtin_prefetch(r.ahead.countTop + x);
+        __builtin_prefetch(r.ahead.countBottom + x, read, outerCaches);
+        __builtin_prefetch(r.ahead.countTop + x, read, outerCaches);
     }
 }
 
