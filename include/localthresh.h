@@ -58,7 +58,10 @@
  *
  * Concurrency. No global state: calls may run on any threads at the same
  * time as long as no two of them write the same destination and nobody
- * writes a call's inputs while it runs. A call runs on its caller's thread.
+ * writes a call's inputs while it runs. A call runs on its caller's thread,
+ * except the threaded entries (localthresh_binarizeWindow and the
+ * localthresh_threading entries, with their image levels), which start
+ * threads of their own for the call and end every one before returning.
  */
 #ifndef LOCALTHRESH_H
 #define LOCALTHRESH_H
