@@ -50,6 +50,23 @@ void add(WindowPath path, uint32_t mode, int32_t side, int32_t window) {
         ->UseRealTime();
 }
 
+// A window wide but short, or narrow but tall, on the page of 4096²: the
+// far corner columns and the far row above the window cost apart, so that a
+// change in how the rows reach the cache shows which of them it moves.
+void addShape(WindowPath path, int32_t width, int32_t height) {
+    constexpr int32_t side = 4096;
+    const uint32_t mode = xip_localThreshModeNiblack;
+    const std::string name = benchName("window", std::string(windowPathName(path)), modeName(mode),
+                                       side, 0) +
+                             "/window:" + std::to_string(width) + "x" + std::to_string(height);
+    localThreshParams params = benchParams(mode, 3, benchK, benchMinOffset);
+    params.windowSize = {width, height};
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [=](benchmark::State& state) { runPath(state, path, side, params); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
 }  // namespace
 
 void registerWindowBenchmarks() {
@@ -66,6 +83,10 @@ void registerWindowBenchmarks() {
                 }
             }
         }
+    }
+    for (const WindowPath path : {WindowPath::binarize, WindowPath::binarizeMasked}) {
+        addShape(path, 401, 15);
+        addShape(path, 15, 401);
     }
 }
 
