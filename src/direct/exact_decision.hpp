@@ -13,9 +13,10 @@
 // Where the sign of one side is known a sign test decides.
 //
 // Every comparison is written so that a NaN operand fails it, and each
-// double step is one correctly rounded operation in the order written here,
-// with no branch on a pixel's values: a lane form runs the same steps in
-// every lane and selects, so each form decides alike. The forms:
+// double step is one correctly rounded operation in the order written here.
+// Every pixel takes every step (a lane form runs them in every lane and
+// selects), so each form forms the same doubles and decides alike. The
+// forms:
 //   the vector lanes (frame/lanes_avx2.hpp, lanes_avx512.hpp): 32-bit words,
 //     exact under the vector kernels' neighbourhood bound
 //     (localThresh_vectorDirectFits: 255 n < 2^31);
@@ -23,8 +24,8 @@
 //     neighbourhood of a view in memory (255 n < 2^63), the scalar kernel's
 //     and the exact steps of the certified kernels' unsure lanes.
 // Below the bound both hold the same integers and form the same doubles
-// (the squares below), so the scalar kernel is the vector kernels'
-// reference by construction.
+// (the squares below), so there the scalar and the vector kernels decide
+// alike.
 // A k of -0.0 counts as at or above 0.
 //
 // Included by the scalar decision (direct_decision.hpp) and by each vector
