@@ -191,6 +191,22 @@ struct Avx2Lanes {
         return sums;
     }
 
+    // ---- Certified decisions (certified/integral_decision.hpp) ----
+    // False where either is NaN.
+    static DoubleMask equal(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+    // Whether each lane holds a whole number: false for NaN, true for the
+    // infinities (which the callers' range tests then refuse).
+    static DoubleMask whole(Doubles a) {
+        return _mm256_cmp_pd(_mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), a, _CMP_EQ_OQ);
+    }
+    // Bit i set where lane i is set, and back.
+    static uint32_t bits(DoubleMask m) { return uint32_t(_mm256_movemask_pd(m)); }
+    static DoubleMask fromBits(uint32_t b) {
+        const __m256i lane = _mm256_setr_epi64x(1, 2, 4, 8);
+        return _mm256_castsi256_pd(
+            _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(int64_t(b)), lane), lane));
+    }
+
     // ---- Mask bytes ----
     static constexpr int32_t byteCount = 32;
     // Bit i set where byte i of p[0 .. byteCount - 1] is neither 0 nor 255.

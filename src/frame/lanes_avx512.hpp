@@ -180,6 +180,19 @@ struct Avx512Lanes {
         return sums;
     }
 
+    // ---- Certified decisions (certified/integral_decision.hpp) ----
+    // False where either is NaN.
+    static DoubleMask equal(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
+    // Whether each lane holds a whole number: false for NaN, true for the
+    // infinities (which the callers' range tests then refuse).
+    static DoubleMask whole(Doubles a) {
+        return _mm512_cmp_pd_mask(_mm512_roundscale_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), a,
+                                  _CMP_EQ_OQ);
+    }
+    // Bit i set where lane i is set, and back.
+    static uint32_t bits(DoubleMask m) { return m; }
+    static DoubleMask fromBits(uint32_t b) { return DoubleMask(b); }
+
     // ---- Mask bytes ----
     static constexpr int32_t byteCount = 64;
     // Bit i set where byte i of p[0 .. byteCount - 1] is neither 0 nor 255.

@@ -66,6 +66,18 @@ struct OneLane {
     }
     // The low byte of the word; requires a word below 256.
     static void storeBytes(uint8_t* p, Words v) { *p = uint8_t(v); }
+
+    // ---- Certified decisions (certified/integral_decision.hpp) ----
+    // False where either is NaN.
+    static DoubleMask greater(Doubles a, Doubles b) { return a > b; }
+    static DoubleMask equal(Doubles a, Doubles b) { return a == b; }
+    // Whether the lane holds a whole number: false for NaN, true for the
+    // infinities (which the callers' range tests then refuse).
+    static DoubleMask whole(Doubles a) { return std::trunc(a) == a; }
+    static DoubleMask widen(WordMask m) { return m; }
+    // Bit i set where lane i is set, and back.
+    static uint32_t bits(DoubleMask m) { return m ? 1u : 0u; }
+    static DoubleMask fromBits(uint32_t b) { return (b & 1u) != 0; }
 };
 
 // L::select(m, ifSet, ifClear()) for a replacement that is rarely needed:

@@ -1,9 +1,12 @@
 // Kernel dispatch: the formula by the record's mode, the instruction-set
-// target once per call (frame/dispatch.hpp).
+// target once per call (frame/dispatch.hpp), and the certified kernels
+// where they cover the call.
 #include <algorithm>
 #include <cassert>
 
+#include "certified/integral_decision.hpp"
 #include "frame/dispatch.hpp"
+#include "frame/view_access.hpp"
 #include "frame/strip_runner.hpp"
 #include "threshold/target_kernels.hpp"
 #include "threshold/threshold_args.hpp"
@@ -29,14 +32,81 @@ constexpr localThreshFamily<localThreshFormulaKernels> family = {
 #endif
 };
 
+// Where the certified decision covers the call, a vector target may run the
+// certified kernels (certified_step.hpp): the same bytes, most pixels
+// decided without a division or a square root. Measured on this machine
+// kind (AMD EPYC with AVX-512, one core, 4096^2 and 1024^2 pages) they are
+// no faster on either target: the exact kernels' divisions and square
+// roots are cheap there, the certified test costs as many instructions as
+// it saves, and on large pages the road is bound by reading the integral
+// rows. So every target runs the exact kernels; a target turns the
+// certified ones on here once they measure faster on it (a CPU with a slow
+// double divider would gain). The tests hold both to the scalar bytes.
+constexpr bool certifiedOnAvx2 = false;
+constexpr bool certifiedOnAvx512 = false;
+
+constexpr localThreshFamily<localThreshFormulaKernels> certified = {
+    family.scalar,
+#if defined(LOCALTHRESH_HAVE_AVX2)
+    certifiedOnAvx2 ? &localThresh_avx2CertifiedFormulaKernels : family.avx2,
+#else
+    nullptr,
+#endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+    certifiedOnAvx512 ? &localThresh_avx512CertifiedFormulaKernels : family.avx512,
+#else
+    nullptr,
+#endif
+    family.simd128,
+};
+
+// The certified kernels on every vector target (localThresh_forceCertifiedKernels).
+constexpr localThreshFamily<localThreshFormulaKernels> allCertified = {
+    family.scalar,
+#if defined(LOCALTHRESH_HAVE_AVX2)
+    &localThresh_avx2CertifiedFormulaKernels,
+#else
+    nullptr,
+#endif
+#if defined(LOCALTHRESH_HAVE_AVX512)
+    &localThresh_avx512CertifiedFormulaKernels,
+#else
+    nullptr,
+#endif
+    family.simd128,
+};
+
+thread_local bool certifiedForced = false;
+
+const localThreshFormulaKernels& kernelsFor(const localThreshArgs& args) {
+    if (!localThresh_certifiedCovers(args)) {
+        return localThresh_dispatch(family);
+    }
+    return localThresh_dispatch(certifiedForced ? allCertified : certified);
+}
+
 }  // namespace
 
+void localThresh_forceCertifiedKernels(bool on) { certifiedForced = on; }
+
+bool localThresh_certifiedCovers(const localThreshArgs& args) {
+    const localThreshParams& p = *args.params;
+    const int32_t w = localThresh_effectiveWindowSize(p.windowSize.width, args.destination->width);
+    const int32_t h = localThresh_effectiveWindowSize(p.windowSize.height, args.destination->height);
+    const int64_t largest = int64_t(w) * h;
+    // Unmasked, the smallest neighbourhood is a corner's; masked, the
+    // arithmetic meets only counts of two or more (fewer decide low).
+    const bool masked = args.count != nullptr && args.mask != nullptr;
+    const int64_t smallest = masked ? 2 : int64_t((w - 1) / 2 + 1) * ((h - 1) / 2 + 1);
+    return localThresh_certified::coversIntegral(p.mode, p.k, p.minOffset, smallest, largest);
+}
+
 int32_t localThresh_niblackKernel(const localThreshArgs* args) {
-    return localThresh_dispatch(family).niblack(args);
+    return kernelsFor(*args).niblack(args);
 }
 
 int32_t localThresh_sauvolaKernel(const localThreshArgs* args) {
-    return localThresh_dispatch(family).sauvola(args);
+    return kernelsFor(*args).sauvola(args);
 }
 
 int32_t localThresh_runKernel(const localThreshArgs* args) {
@@ -49,10 +119,10 @@ int32_t localThresh_runKernelThreaded(const localThreshArgs* args, int32_t threa
     Kernel kernel = nullptr;
     switch (args->params->mode) {
         case xip_localThreshModeNiblack:
-            kernel = localThresh_dispatch(family).niblack;
+            kernel = kernelsFor(*args).niblack;
             break;
         case xip_localThreshModeSauvola:
-            kernel = localThresh_dispatch(family).sauvola;
+            kernel = kernelsFor(*args).sauvola;
             break;
         default:
             return xip_localThresh_errBadMode;

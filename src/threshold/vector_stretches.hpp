@@ -84,7 +84,38 @@ inline void fetchAhead(const Rows& r, int32_t x) {
     }
 }
 
-// The decision of V::count pixels, with the per-call constants.
+// The window statistics of V::count pixels from their four corners, as
+// decidePixel forms them lane by lane: the window sum S and (masked) the
+// count modulo 2^32, the square sum Q in the chain's order.
+template <class V>
+struct VectorStats {
+    typename V::Words S;
+    typename V::Doubles Q;
+    typename V::Words count;  // masked work only
+};
+
+template <class V, bool Masked, class Top>
+VectorStats<V> windowStats(const VectorCorner<V>& br, const VectorCorner<V>& bl,
+                           const VectorCorner<V>& tr, const VectorCorner<V>& tl) {
+    VectorStats<V> w{V::sub(br.sum, bl.sum), V::sub(br.sq, bl.sq), {}};
+    if constexpr (Top::sum) {
+        w.S = V::add(V::sub(w.S, tr.sum), tl.sum);
+    }
+    if constexpr (Top::sq) {
+        w.Q = V::add(V::sub(w.Q, tr.sq), tl.sq);
+    }
+    if constexpr (Masked) {
+        w.count = V::sub(br.count, bl.count);
+        if constexpr (Top::count) {
+            w.count = V::add(V::sub(w.count, tr.count), tl.count);
+        }
+    }
+    return w;
+}
+
+// The decision of V::count pixels, with the per-call constants: the exact
+// steps of decision.hpp in every lane. (A step policy of VectorStretches;
+// certified_step.hpp holds the other.)
 template <class V, class Decision>
 struct VectorStep {
     using Words = typename V::Words;
@@ -104,28 +135,16 @@ struct VectorStep {
     template <class Top>
     void decide(const Rows& r, int32_t x, const VectorCorner<V>& br, const VectorCorner<V>& bl,
                 const VectorCorner<V>& tr, const VectorCorner<V>& tl, Doubles area) const {
-        Words S = V::sub(br.sum, bl.sum);
-        if constexpr (Top::sum) {
-            S = V::add(V::sub(S, tr.sum), tl.sum);
-        }
-        Doubles Q = V::sub(br.sq, bl.sq);
-        if constexpr (Top::sq) {
-            Q = V::add(V::sub(Q, tr.sq), tl.sq);
-        }
+        const VectorStats<V> w = windowStats<V, Decision::masked, Top>(br, bl, tr, tl);
         Doubles n = area;
-        Words count{};
         if constexpr (Decision::masked) {
-            count = V::sub(br.count, bl.count);
-            if constexpr (Top::count) {
-                count = V::add(V::sub(count, tr.count), tl.count);
-            }
-            n = V::toDoubles(count);
+            n = V::toDoubles(w.count);
         }
-        const Doubles T = formula.threshold(V::toDoubles(S), Q, n);
+        const Doubles T = formula.threshold(V::toDoubles(w.S), w.Q, n);
         const Doubles src = V::toDoubles(V::loadBytes(r.source + x));
         Words out = localThresh_outcome<V>(src, T, high, low);
         if constexpr (Decision::masked) {
-            out = V::select(V::atMostOne(count), low, out);
+            out = V::select(V::atMostOne(w.count), low, out);
             out = V::select(V::equal(V::loadBytes(r.mask + x), V::words(255)), out, maskedOut);
         }
         V::storeBytes(r.destination + x, out);
@@ -144,7 +163,11 @@ typename V::Doubles areaLanes(int32_t first, double step, int32_t rows) {
     return V::mul(columns, V::doubles(double(rows)));
 }
 
-template <class V>
+// Step: how a step of V::count pixels is decided from its corners (the
+// exact VectorStep, or a certified step, certified_step.hpp); constructed
+// once per stretch from the decision, with decide<Top>(rows, x, br, bl, tr,
+// tl, area) as VectorStep's.
+template <class V, template <class, class> class Step = VectorStep>
 struct VectorStretches {
     // Each as its ScalarStretches namesake: whole steps of V::count pixels
     // in vectors, the last columns (fewer than a step) by ScalarStretches.
@@ -155,7 +178,7 @@ struct VectorStretches {
     static void left(const Decision& d, const Rows& r, int32_t begin, int32_t end, int32_t rx,
                      const Corner& bl, const Corner& tl) {
         constexpr bool masked = Decision::masked;
-        const VectorStep<V, Decision> step(d);
+        const Step<V, Decision> step(d);
         const VectorCorner<V> blLanes = broadcast<V>(bl), tlLanes = broadcast<V>(tl);
         int32_t x = begin;
         for (; x <= end - V::count; x += V::count) {
@@ -171,7 +194,7 @@ struct VectorStretches {
     template <class Decision, class Top>
     static void middle(const Decision& d, const Rows& r, int32_t begin, int32_t end, int32_t rx) {
         constexpr bool masked = Decision::masked;
-        const VectorStep<V, Decision> step(d);
+        const Step<V, Decision> step(d);
         // Exact: the area is at most W * H.
         const typename V::Doubles area = V::doubles(double(int64_t(2 * rx + 1) * r.rowCount));
         int32_t x = begin;
@@ -190,7 +213,7 @@ struct VectorStretches {
     template <class Decision, class Top>
     static void right(const Decision& d, const Rows& r, int32_t begin, int32_t width, int32_t rx) {
         constexpr bool masked = Decision::masked;
-        const VectorStep<V, Decision> step(d);
+        const Step<V, Decision> step(d);
         const VectorCorner<V> brLanes = broadcast<V>(bottomAt<masked>(r, width - 1));
         const VectorCorner<V> trLanes = broadcast<V>(topAt<masked, Top>(r, width - 1));
         int32_t x = begin;

@@ -6,7 +6,10 @@
 // views that either hold the source's integrals, start before the cut, or
 // hold arbitrary values (sums beyond 2^31, negative or non-finite squares,
 // any count), so that every lane operation meets every kind of operand;
-// and every split of a row into left, middle and right stretches.
+// and every split of a row into left, middle and right stretches. Each
+// vector target runs twice: with its default kernels and with the certified
+// ones forced (localThresh_forceCertifiedKernels), which must give the
+// same bytes wherever they cover the call, whatever the views hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "support/random_images.hpp"
 #include "threshold/case_support.hpp"
 #include "threshold/integral_planes.hpp"
+#include "threshold/target_kernels.hpp"
 
 namespace lt_threshold_test {
 namespace {
@@ -68,10 +72,40 @@ void fillAnyMask(Plane<uint8_t>& mask, Rng& rng) {
     }
 }
 
+// Integral views of planes that no page has: sums of values 0 .. 255 and,
+// independently, square sums of whole values 0 .. 65025, so that the window
+// statistics pass every range test of the certified decision (whole,
+// non-negative, below 65025 n, often n Q >= S^2) and yet belong to no
+// neighbourhood; wrapped: the sums start near 2^32, so that they wrap.
+void independentPlanes(IntegralPlanes& planes, Rng& rng) {
+    const bool wrapped = uniformInt(rng, 0, 1) == 1;
+    const int32_t W = planes.sum.width(), H = planes.sum.height();
+    std::vector<uint64_t> sums(std::size_t(W) + 1), squares(std::size_t(W) + 1);
+    for (int32_t y = 0; y < H; ++y) {
+        uint64_t rowSum = 0, rowSquares = 0;
+        for (int32_t x = 0; x < W; ++x) {
+            rowSum += uint64_t(uniformInt(rng, 0, 255));
+            rowSquares += uint64_t(uniformInt(rng, 0, 65025));
+            sums[std::size_t(x)] += rowSum;
+            squares[std::size_t(x)] += rowSquares;
+            planes.sum.at(x, y) = uint32_t(sums[std::size_t(x)] + (wrapped ? 0xFFFFF000u : 0u));
+            planes.sqsum.at(x, y) = double(squares[std::size_t(x)]);
+        }
+    }
+    for (int32_t y = 0; y < planes.count.height(); ++y) {
+        for (int32_t x = 0; x < planes.count.width(); ++x) {
+            planes.count.at(x, y) = uint32_t(uniformInt(rng, 0, 3) + (x + 1) * (y + 1));
+        }
+    }
+}
+
 // Arbitrary integral views: the kernels take any values, and every target
 // must decide them alike. Square sums of mixed magnitudes (up to 2^64) make
 // the corner chain round.
 void scramble(IntegralPlanes& planes, Rng& rng) {
+    if (uniformInt(rng, 0, 1) == 0) {
+        return independentPlanes(planes, rng);
+    }
     const double inf = std::numeric_limits<double>::infinity();
     const double odd[] = {std::nan(""), inf, -inf, -0.0, 0.0, -1.0, 1e300};
     const bool smallCounts = uniformInt(rng, 0, 1) == 0;
@@ -162,10 +196,21 @@ Case makeCase(uint64_t seed) {
                 params, masked};
 }
 
-// The destination's whole storage after the case ran on `target`; fails the
-// test if the call fails or another target did the work.
-std::vector<uint8_t> runOn(const Case& c, lt_test::Target target) {
+// Forces the certified kernels on the calling thread for the life of a scope.
+class ForcedCertified {
+public:
+    explicit ForcedCertified(bool on) { localThresh_forceCertifiedKernels(on); }
+    ~ForcedCertified() { localThresh_forceCertifiedKernels(false); }
+    ForcedCertified(const ForcedCertified&) = delete;
+    ForcedCertified& operator=(const ForcedCertified&) = delete;
+};
+
+// The destination's whole storage after the case ran on `target` (with the
+// certified kernels forced, where they cover it); fails the test if the call
+// fails or another target did the work.
+std::vector<uint8_t> runOn(const Case& c, lt_test::Target target, bool certified = false) {
     lt_test::ForcedTarget forced(target);
+    const ForcedCertified certifiedKernels(certified);
     Plane<uint8_t> destination = c.destination;
     const ximg_windowConst src = c.source.constView(), m = c.mask.constView();
     const ximg_windowConst sum = c.integrals.sum.constView();
@@ -223,10 +268,12 @@ TEST(TargetSameness, EveryRowSplitIntoStretchesDecidesAsTheScalarKernels) {
             const Case c = makeEdgeCase(W, window, ++seed);
             const std::vector<uint8_t> expected = runOn(c, lt_test::Target::scalar);
             for (const lt_test::Target target : lt_test::availableTargets()) {
-                if (runOn(c, target) != expected) {
-                    ADD_FAILURE() << "seed " << seed << " on " << lt_test::targetName(target)
-                                  << ": " << c.describe();
-                    ++failures;
+                for (const bool certified : {false, true}) {
+                    if (runOn(c, target, certified) != expected) {
+                        ADD_FAILURE() << "seed " << seed << " on " << lt_test::targetName(target)
+                                      << (certified ? " certified" : "") << ": " << c.describe();
+                        ++failures;
+                    }
                 }
             }
         }
@@ -240,14 +287,106 @@ TEST(TargetSameness, EveryTargetDecidesEveryByteAsTheScalarKernels) {
         const Case c = makeCase(seed);
         const std::vector<uint8_t> expected = runOn(c, lt_test::Target::scalar);
         for (const lt_test::Target target : lt_test::availableTargets()) {
-            if (runOn(c, target) != expected) {
-                ADD_FAILURE() << "seed " << seed << " on " << lt_test::targetName(target) << ": "
-                              << c.describe();
-                ++failures;
+            for (const bool certified : {false, true}) {
+                if (runOn(c, target, certified) != expected) {
+                    ADD_FAILURE() << "seed " << seed << " on " << lt_test::targetName(target)
+                                  << (certified ? " certified" : "") << ": " << c.describe();
+                    ++failures;
+                }
             }
         }
     }
-    lt_test::reportTargets("threshold kernels");
+    lt_test::reportTargets("threshold kernels, exact and certified");
+}
+
+// Runs the case on every target, with and without the certified kernels,
+// and expects the scalar bytes.
+void expectEveryTargetAlike(const Case& c, const std::string& what) {
+    const std::vector<uint8_t> expected = runOn(c, lt_test::Target::scalar);
+    for (const lt_test::Target target : lt_test::availableTargets()) {
+        for (const bool certified : {false, true}) {
+            EXPECT_EQ(runOn(c, target, certified), expected)
+                << what << " on " << lt_test::targetName(target) << (certified ? " certified" : "") << ": "
+                << c.describe();
+        }
+    }
+}
+
+// A page of one grey level a with isolated outliers a + offset, 16 apart,
+// so that every 15 x 15 neighbourhood holds at most one: a background pixel
+// beside an outlier has p - mean = -offset / n and s = |offset| / sqrt(n),
+// so Niblack's formula ties at k = -sign(offset) / 15 (n = 225), which no
+// double holds: those pixels sit within the exact steps' rounding of their
+// threshold. Flat neighbourhoods (no outlier) meet the flat rule.
+Case outlierPage(int32_t width, int32_t height, int32_t a, int32_t offset, Rng& rng) {
+    const ximg_rect rect{0, 0, width, height};
+    Plane<uint8_t> source(rect, uniformInt(rng, 0, 3));
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            source.at(x, y) = uint8_t(a);
+        }
+    }
+    for (int32_t y = uniformInt(rng, 0, 15); y < height; y += 16) {
+        for (int32_t x = uniformInt(rng, 0, 15); x < width; x += 16) {
+            source.at(x, y) = uint8_t(a + offset);
+        }
+    }
+    Plane<uint8_t> mask(rect, 0);
+    lt_test::fillMask(mask, 0.9, rng);
+    IntegralPlanes integrals = integratePlanes(source, nullptr, rect);
+    Plane<uint8_t> destination(rect, uniformInt(rng, 0, 3), false, untouched);
+    return Case{std::move(source), std::move(mask), std::move(integrals), std::move(destination),
+                makeParams(0, 15, 15, 1.0 / 15, 0, 255, 0, 7), false};
+}
+
+// The certified kernels on and inside their margin: the ties above and k a
+// few ulps either side; the offset test's tie (minOffset = |k| |offset| /
+// 15); a large k, where the exact steps' square root errs most in grey
+// levels; Sauvola's k near the tie of a flat neighbour (p = (1 - k) mean +
+// k mean s / 128); masked pages (the counts of a mask of mostly 255s,
+// integrated under it).
+TEST(TargetSameness, PagesOnTheCertifiedMarginGiveTheScalarBytes) {
+    Rng rng(91);
+    for (int32_t round = 0; round < 10; ++round) {
+        const int32_t a = uniformInt(rng, 20, 235);
+        const int32_t offset = uniformInt(rng, 1, 19) * (round % 2 ? 1 : -1);
+        Case c = outlierPage(uniformInt(rng, 40, 90), uniformInt(rng, 20, 40), a, offset, rng);
+        const double tie = 1.0 / 15;
+        const double sign = offset > 0 ? -1.0 : 1.0;
+        std::vector<double> ks{sign * tie, -sign * tie, 0x1p10, -0x1p10, 0.5};
+        for (const int32_t ulps : {1, 2, 3, 8}) {
+            ks.push_back(std::nextafter(sign * tie, sign * 2.0 * ulps));
+            ks.push_back(sign * tie * (1 + ulps * 0x1p-52));
+            ks.push_back(sign * tie * (1 - ulps * 0x1p-52));
+        }
+        for (const double k : ks) {
+            const int32_t offsetTie = int32_t(std::lround(std::fabs(k) * std::abs(offset) / 15));
+            for (const int32_t minOffset : {0, offsetTie, 10}) {
+                c.params.mode = 0;
+                c.params.k = k;
+                c.params.minOffset = minOffset;
+                expectEveryTargetAlike(c, "round " + std::to_string(round) + " k " + std::to_string(k) +
+                                              " minOffset " + std::to_string(minOffset));
+            }
+            c.params.mode = 1;
+            expectEveryTargetAlike(c, "round " + std::to_string(round) + " Sauvola k " + std::to_string(k));
+        }
+        // Masked: the same page integrated under a mask.
+        Case masked = outlierPage(uniformInt(rng, 40, 90), uniformInt(rng, 20, 40), a, offset, rng);
+        masked.integrals = integratePlanes(masked.source, &masked.mask, masked.source.rect());
+        masked.masked = true;
+        for (const double k : ks) {
+            for (const uint32_t mode : {0u, 1u}) {
+                masked.params.mode = mode;
+                masked.params.k = k;
+                masked.params.minOffset = 10;
+                expectEveryTargetAlike(masked, "round " + std::to_string(round) + " masked k " + std::to_string(k));
+            }
+        }
+        if (testing::Test::HasFailure()) {
+            return;
+        }
+    }
 }
 
 // The sameness above is only worth something if the vector kernels are the

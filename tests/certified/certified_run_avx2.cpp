@@ -12,4 +12,8 @@ void runAvx2Wide(const Call& call, const Stats* pixels, std::size_t count, Verdi
     runLanes<localThresh_lanes::Avx2FloatLanes, true>(call, pixels, count, out);
 }
 
+void runAvx2Integral(const Call& call, const IntegralInputs* pixels, std::size_t count, Verdict* out) {
+    runIntegralLanes<localThresh_lanes::Avx2Lanes>(call, pixels, count, out);
+}
+
 }  // namespace lt_certified

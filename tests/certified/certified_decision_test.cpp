@@ -1,25 +1,34 @@
-// The certified float decision against the exact decision of the direct
-// kernels: on every lane target, every verdict it calls certain must be the
-// exact decision's, on neighbourhoods built to sit on, beside and just
-// inside the margin of their boundary, on the largest neighbourhoods it
-// covers and on whole random pages; and on pages it must leave only a small
-// share of pixels unsure, or it would be correct and useless.
+// The certified decisions of both roads against their exact decisions: the
+// direct road's float decision against the direct kernels' exact one, the
+// integral road's against the threshold kernels' exact double steps. On
+// every lane target, every verdict called certain must be the exact
+// decision's, on neighbourhoods built to sit on, beside and just inside the
+// margin of their boundary, on the largest neighbourhoods covered and on
+// whole random pages (each case run on both roads, a table of roads); the
+// integral road also on statistics no neighbourhood has (garbage views);
+// and on pages few pixels may be unsure, or a decision would be correct
+// and useless.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "certified_runs.hpp"
 #include "certified/certified_decision.hpp"
+#include "certified/integral_decision.hpp"
 #include "direct/direct_decision.hpp"
+#include "threshold/decision.hpp"
 #include "support/random_images.hpp"
 
 namespace {
 
 using lt_certified::Call;
+using lt_certified::IntegralInputs;
 using lt_certified::Stats;
 using lt_certified::Verdict;
 using lt_test::Rng;
@@ -33,6 +42,15 @@ Call callOf(uint32_t mode, double k, int32_t minOffset) {
     p.minOffset = minOffset;
     const localThreshDirectFactors f = localThresh_directFactors(p);
     return Call{mode, f.k, f.kk, f.minOffset};
+}
+
+// The threshold kernels' exact steps (threshold/decision.hpp, one lane).
+bool exactIntegralHigh(const Call& c, const IntegralInputs& s) {
+    using One = localThresh_lanes::OneLane;
+    const double T = c.mode == 1 ? localThreshSauvola<One>::make(c.k).threshold(double(s.sum), s.squareSum, s.n)
+                                 : localThreshNiblack<One>::make(c.k, double(c.minOffset))
+                                       .threshold(double(s.sum), s.squareSum, s.n);
+    return double(s.pixel) >= T;
 }
 
 bool exactHigh(const Call& c, const Stats& s) {
@@ -65,11 +83,63 @@ std::string describe(const Call& c, const Stats& s) {
     return text;
 }
 
-// Runs the pixels on every lane target: each certain verdict must be the
-// exact one, and every target must give the same verdicts. wide: the
+std::string describe(const Call& c, const IntegralInputs& s) {
+    char text[220];
+    std::snprintf(text, sizeof text, "mode %u k %.17g minOffset %d: n %.17g S %u Q %.17g p %d", c.mode, c.k,
+                  c.minOffset, s.n, s.sum, s.squareSum, s.pixel);
+    return text;
+}
+
+// The integral road: the inputs on every lane target; each certain verdict
+// must be the exact steps' and every target must give the same verdicts.
+// Returns the number of unsure pixels.
+std::size_t expectCertainIntegralVerdictsExact(const Call& call, const std::vector<IntegralInputs>& pixels) {
+    EXPECT_TRUE(localThresh_certified::coversIntegral(call.mode, call.k, call.minOffset, 2, 2));
+    std::vector<Verdict> first;
+    std::size_t unsure = 0;
+    for (const lt_certified::LaneTarget& target : lt_certified::laneTargets()) {
+        std::vector<Verdict> verdicts(pixels.size());
+        target.runIntegral(call, pixels.data(), pixels.size(), verdicts.data());
+        int32_t wrong = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            if (verdicts[i] == Verdict::unsure) {
+                continue;
+            }
+            const bool high = exactIntegralHigh(call, pixels[i]);
+            if ((verdicts[i] == Verdict::high) != high && ++wrong <= 3) {
+                ADD_FAILURE() << "integral road, " << target.name << " calls " << (high ? "low" : "high")
+                              << " certain where the exact steps are not: " << describe(call, pixels[i]);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << target.name;
+        if (first.empty()) {
+            first = verdicts;
+            for (const Verdict v : verdicts) {
+                unsure += v == Verdict::unsure;
+            }
+        } else {
+            EXPECT_EQ(verdicts, first) << target.name << " differs from the one-lane form (integral road)";
+        }
+    }
+    return unsure;
+}
+
+// The direct road's statistics as the integral road reads them, for the
+// neighbourhoods of two or more pixels it covers.
+std::vector<IntegralInputs> integralInputsOf(const std::vector<Stats>& pixels) {
+    std::vector<IntegralInputs> out;
+    for (const Stats& s : pixels) {
+        if (s.n >= 2 && s.n <= localThresh_certified::largestIntegralNeighbourhood) {
+            out.push_back({uint32_t(s.sum), double(s.squareSum), double(s.n), s.pixel});
+        }
+    }
+    return out;
+}
+
+// The direct road: the pixels on every lane target, as above. wide: the
 // decision handed d and float(R), as the sweep with 64-bit square sums
 // hands them. Returns the number of unsure pixels.
-std::size_t expectCertainVerdictsExact(const Call& call, const std::vector<Stats>& pixels, bool wide = false) {
+std::size_t expectCertainDirectVerdictsExact(const Call& call, const std::vector<Stats>& pixels, bool wide) {
     EXPECT_TRUE(localThresh_certified::covers(call.mode, call.k, call.minOffset, 1));
     std::vector<Verdict> first;
     std::size_t unsure = 0;
@@ -96,6 +166,32 @@ std::size_t expectCertainVerdictsExact(const Call& call, const std::vector<Stats
         } else {
             EXPECT_EQ(verdicts, first) << target.name << " differs from scalar lanes";
         }
+    }
+    return unsure;
+}
+
+// The roads every case below runs on: the same neighbourhoods, each road's
+// certified decision against its own exact one.
+struct Road {
+    const char* name;
+    std::size_t (*check)(const Call& call, const std::vector<Stats>& pixels, bool wide);
+};
+
+const Road roads[] = {
+    {"direct", expectCertainDirectVerdictsExact},
+    {"integral",
+     [](const Call& call, const std::vector<Stats>& pixels, bool) {
+         return expectCertainIntegralVerdictsExact(call, integralInputsOf(pixels));
+     }},
+};
+
+// Every road's certain verdicts exact on the pixels; the unsure pixels of
+// all roads.
+std::size_t expectCertainVerdictsExact(const Call& call, const std::vector<Stats>& pixels, bool wide = false) {
+    std::size_t unsure = 0;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        unsure += road.check(call, pixels, wide);
     }
     return unsure;
 }
@@ -196,6 +292,14 @@ TEST(CertifiedDecision, CoversOnlyItsProvenRange) {
     EXPECT_TRUE(c::coversWide(1, 0.2, 10, 180 * 2064, 2064));  // the tallest columns
     EXPECT_FALSE(c::coversWide(1, 0.2, 10, 180 * 2065, 2065));
     EXPECT_FALSE(c::coversWide(0, 0.0, 10, 9, 3));
+    // The integral road: 255 N < 2^26, and no one-pixel neighbourhood.
+    EXPECT_LT(255 * c::largestIntegralNeighbourhood, int64_t(1) << 26);
+    EXPECT_GE(255 * (c::largestIntegralNeighbourhood + 1), int64_t(1) << 26);
+    EXPECT_TRUE(c::coversIntegral(0, 0.2, 10, 2, 263172));
+    EXPECT_FALSE(c::coversIntegral(0, 0.2, 10, 2, 263173));
+    EXPECT_FALSE(c::coversIntegral(0, 0.2, 10, 1, 9));
+    EXPECT_FALSE(c::coversIntegral(0, double(NAN), 10, 2, 9));
+    EXPECT_FALSE(c::coversIntegral(0, 0.2, 256, 2, 9));
 }
 
 // Beyond the 32-bit square sums, up to the largest neighbourhood the wide
@@ -479,6 +583,161 @@ TEST(CertifiedDecision, CertainVerdictsAreExactOnPagesAndFewAreUnsure) {
         }
     }
     std::printf("pages: %zu of %zu pixels unsure\n", unsureTotal, decided);
+}
+
+}  // namespace
+
+namespace {
+
+// The integral road at its largest neighbourhoods (N, N - 1, 513 x 513,
+// 401 x 401): binary content (the largest S, Q and V) and random
+// neighbourhoods, k solved for the boundary and moved by steps of 2^-45,
+// within the exact steps' own rounding.
+TEST(CertifiedDecision, IntegralVerdictsAreExactOnTheLargestNeighbourhoods) {
+    Rng rng(83);
+    const int32_t largest = int32_t(localThresh_certified::largestIntegralNeighbourhood);
+    std::size_t unsure = 0, total = 0;
+    for (const int32_t n : {largest, largest - 1, 513 * 513, 401 * 401}) {
+        std::vector<Stats> pixels;
+        for (const int32_t white : {0, 1, n / 2, n - 1, n}) {
+            for (const int32_t p : {0, 255}) {
+                if ((p == 255 && white > 0) || (p == 0 && white < n)) {
+                    pixels.push_back(statsOf({{255, white}, {0, n - white}}, p));
+                }
+            }
+        }
+        for (int32_t i = 0; i < 100; ++i) {
+            pixels.push_back(anyNeighbourhood(n, rng));
+        }
+        std::vector<Call> calls;
+        for (const double k : someK(rng)) {
+            calls.push_back(callOf(0, k, 0));
+            calls.push_back(callOf(0, k, 10));
+            calls.push_back(callOf(1, k, 0));
+        }
+        const Stats& s = pixels.back();
+        const long double ln = s.n, S = s.sum, Q = (long double)s.squareSum;
+        const long double d = ln * s.pixel - S, V = ln * Q - S * S;
+        if (V > 0 && d != 0 && S != 0) {
+            const long double kNiblack = std::copysign(std::sqrt(d * d * (ln - 1) / (V * ln)), d);
+            const long double kSauvola = -d / (S * (1 - std::sqrt(V / (ln * (ln - 1))) / 128));
+            for (int32_t step = -20; step <= 20; ++step) {
+                calls.push_back(callOf(0, double(kNiblack * (1 + step * 0x1p-45L)), 0));
+                calls.push_back(callOf(1, double(kSauvola * (1 + step * 0x1p-45L)), 0));
+            }
+        }
+        for (const Call& call : calls) {
+            if (localThresh_certified::coversParameters(call.mode, call.k, call.minOffset)) {
+                unsure += expectCertainIntegralVerdictsExact(call, integralInputsOf(pixels));
+                total += pixels.size();
+            }
+        }
+        if (testing::Test::HasFailure()) {
+            return;
+        }
+    }
+    std::printf("integral road, largest neighbourhoods: %zu of %zu unsure\n", unsure, total);
+}
+
+// Statistics that no neighbourhood has, as caller-made integral views give
+// them: square sums that are NaN, infinite, negative, non-integers, huge or
+// below S^2 / n; sums beyond 255 n (wrapped); V = 0 off the mean; counts
+// beyond the range, of any size; and plausible ones (whole, in range,
+// n Q >= S^2) that belong to no pixels. Each certain verdict must be the
+// exact steps', with k and minOffset of every kind, including k solved for
+// the pixel's boundary.
+TEST(CertifiedDecision, IntegralVerdictsAreExactOnGarbageViews) {
+    Rng rng(89);
+    const double inf = std::numeric_limits<double>::infinity();
+    std::size_t unsure = 0, total = 0;
+    for (int32_t round = 0; round < 60; ++round) {
+        std::vector<IntegralInputs> pixels;
+        for (int32_t i = 0; i < 2000; ++i) {
+            IntegralInputs in{};
+            const int32_t kind = uniformInt(rng, 0, 9);
+            const int32_t n = uniformInt(rng, 0, 3) == 0 ? uniformInt(rng, 2, 20) : uniformInt(rng, 2, 300000);
+            in.n = kind == 9 ? double(uint32_t(rng())) : double(n);
+            in.pixel = uniformInt(rng, 0, 255);
+            const uint32_t plausibleS = uint32_t(uniformInt(rng, 0, 255 * std::min(n, 263172)));
+            in.sum = kind == 1 ? uint32_t(rng()) : plausibleS;
+            const double S = double(in.sum), fitQ = S * S / double(n);
+            switch (kind) {
+                case 0:  // NaN, infinities, signed zeros, huge
+                    in.squareSum = std::array<double, 6>{std::nan(""), inf, -inf, -0.0, 1e300, 0x1p60}
+                        [std::size_t(uniformInt(rng, 0, 5))];
+                    break;
+                case 2:  // not a whole number
+                    in.squareSum = std::floor(fitQ) + std::uniform_real_distribution<double>(0.001, 0.999)(rng);
+                    break;
+                case 3:  // below S^2 / n: V < 0
+                    in.squareSum = std::floor(fitQ * std::uniform_real_distribution<double>(0.0, 1.0)(rng));
+                    break;
+                case 4:  // negative
+                    in.squareSum = -double(uniformInt(rng, 1, 1 << 30));
+                    break;
+                case 5: {  // V = 0 with d != 0: n = 4, S = 2j, Q = j^2
+                    const int32_t j = 2 * uniformInt(rng, 0, 254) + 1;
+                    in.n = 4;
+                    in.sum = uint32_t(2 * j);
+                    in.squareSum = double(j) * j;
+                    break;
+                }
+                default:  // plausible: whole, in range, often n Q >= S^2
+                    in.squareSum = std::min(65025.0 * n, std::ceil(fitQ) + double(uniformInt(rng, 0, 3000)));
+            }
+            pixels.push_back(in);
+        }
+        std::vector<Call> calls;
+        for (const double k : someK(rng)) {
+            calls.push_back(callOf(0, k, 0));
+            calls.push_back(callOf(0, k, uniformInt(rng, 1, 255)));
+            calls.push_back(callOf(1, k, 0));
+        }
+        // k solved for the boundary of a plausible pixel (Niblack: p =
+        // m + k s, Sauvola: p = m (1 + k (s / 128 - 1))), in long double.
+        const IntegralInputs& last = pixels.back();
+        const long double n = last.n, S = last.sum, Q = last.squareSum;
+        const long double m = S / n, s = std::sqrt((Q - S * m) / (n - 1));
+        if (s > 0 && m > 0 && last.pixel != m) {
+            for (int32_t step = -10; step <= 10; ++step) {
+                const long double factor = 1 + step * 0x1p-50L;
+                calls.push_back(callOf(0, double((last.pixel - m) / s * factor), 0));
+                calls.push_back(callOf(1, double((last.pixel / m - 1) / (s / 128 - 1) * factor), 0));
+            }
+        }
+        for (const Call& call : calls) {
+            if (localThresh_certified::coversParameters(call.mode, call.k, call.minOffset)) {
+                unsure += expectCertainIntegralVerdictsExact(call, pixels);
+                total += pixels.size();
+            }
+        }
+        if (testing::Test::HasFailure()) {
+            return;
+        }
+    }
+    std::printf("integral road, garbage views: %zu of %zu unsure\n", unsure, total);
+}
+
+// Statistics outside the premises are never decided in floats: NaN, a
+// non-integer, a negative V, a count beyond N, V = 0 off the mean.
+TEST(CertifiedDecision, IntegralLanesOutsideThePremisesAreUnsure) {
+    const std::vector<IntegralInputs> pixels{
+        {100, std::nan(""), 4, 25},         {100, 2500.5, 4, 25},
+        {100, 2499, 4, 25},                 {100, 3000, 263173, 25},
+        {6, 9, 4, 1},                       {0xFFFFFF00u, 1e9, 9, 200},
+    };
+    for (const uint32_t mode : {0u, 1u}) {
+        for (const int32_t minOffset : {0, 10}) {
+            const Call call = callOf(mode, 0.2, minOffset);
+            for (const lt_certified::LaneTarget& target : lt_certified::laneTargets()) {
+                std::vector<Verdict> verdicts(pixels.size());
+                target.runIntegral(call, pixels.data(), pixels.size(), verdicts.data());
+                for (std::size_t i = 0; i < pixels.size(); ++i) {
+                    EXPECT_EQ(verdicts[i], Verdict::unsure) << target.name << ": " << describe(call, pixels[i]);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

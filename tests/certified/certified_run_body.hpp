@@ -6,6 +6,7 @@
 
 #include "certified_runs.hpp"
 #include "certified/certified_decision.hpp"
+#include "certified/integral_decision.hpp"
 
 namespace lt_certified {
 
@@ -55,6 +56,45 @@ void runLanes(const Call& call, const Stats* pixels, std::size_t count, Verdict*
         return runWith<V, Wide>(c::Niblack<V, true>(call.k, call.kk, call.minOffset), pixels, count, out);
     }
     return runWith<V, Wide>(c::Niblack<V, false>(call.k, call.kk, call.minOffset), pixels, count, out);
+}
+
+// The integral road's decision over double lanes L, groups of L::count
+// pixels, the last padded with copies of its first pixel; the counts are
+// tested as a count view's (P3).
+template <class L, class Decision>
+void runIntegralWith(const Decision& decision, const IntegralInputs* pixels, std::size_t count, Verdict* out) {
+    for (std::size_t i = 0; i < count; i += L::count) {
+        double s[L::count], q[L::count], n[L::count], p[L::count];
+        for (int32_t lane = 0; lane < L::count; ++lane) {
+            const std::size_t at = i + std::size_t(lane);
+            const IntegralInputs& st = pixels[at < count ? at : i];
+            s[lane] = double(st.sum);
+            q[lane] = st.squareSum;
+            n[lane] = st.n;
+            p[lane] = double(st.pixel);
+        }
+        const localThresh_certified::IntegralStats<L, true> stats(L::loadDoubles(s), L::loadDoubles(q),
+                                                                  L::loadDoubles(n), L::loadDoubles(p));
+        const localThresh_certified::IntegralVerdict<L> v = decision.decide(stats);
+        const uint32_t high = L::bits(v.high), unsure = L::bits(v.unsure);
+        for (int32_t lane = 0; lane < L::count && i + std::size_t(lane) < count; ++lane) {
+            out[i + std::size_t(lane)] = (unsure >> lane) & 1u ? Verdict::unsure
+                                         : (high >> lane) & 1u ? Verdict::high
+                                                               : Verdict::low;
+        }
+    }
+}
+
+template <class L>
+void runIntegralLanes(const Call& call, const IntegralInputs* pixels, std::size_t count, Verdict* out) {
+    namespace c = localThresh_certified;
+    if (call.mode == 1) {
+        return runIntegralWith<L>(c::IntegralSauvola<L>(call.k), pixels, count, out);
+    }
+    if (call.minOffset > 0) {
+        return runIntegralWith<L>(c::IntegralNiblack<L, true>(call.k, call.minOffset), pixels, count, out);
+    }
+    return runIntegralWith<L>(c::IntegralNiblack<L, false>(call.k, call.minOffset), pixels, count, out);
 }
 
 }  // namespace lt_certified

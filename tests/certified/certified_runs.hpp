@@ -30,16 +30,29 @@ struct Call {
 
 enum class Verdict : uint8_t { low = 0, high = 1, unsure = 2 };
 
+// One pixel's statistics as the threshold kernels (binarizing from integral
+// images) read them: the 32-bit window sum, the double the square-sum chain
+// gives, the count (area or mask count), the pixel. Any values.
+struct IntegralInputs {
+    uint32_t sum;
+    double squareSum;
+    double n;
+    int32_t pixel;
+};
+
 // Writes the certified verdict of each of count pixels (unsure where it
 // proves nothing). Plain pointers: a unit built with vector flags
 // instantiates no library template that a scalar caller could pick up.
 using Runner = void (*)(const Call& call, const Stats* pixels, std::size_t count, Verdict* out);
+using IntegralRunner = void (*)(const Call& call, const IntegralInputs* pixels, std::size_t count,
+                                Verdict* out);
 
 struct LaneTarget {
     std::string name;
     Runner run;      // the decision forming d and R in 32-bit lanes
     Runner runWide;  // the decision handed d and float(R), as a sweep with
                      // 64-bit square sums forms them
+    IntegralRunner runIntegral;  // the integral road's decision, in double lanes
 };
 
 // The lane targets this build holds and this CPU runs, the scalar one first.
@@ -47,13 +60,16 @@ std::vector<LaneTarget> laneTargets();
 
 void runScalar(const Call& call, const Stats* pixels, std::size_t count, Verdict* out);
 void runScalarWide(const Call& call, const Stats* pixels, std::size_t count, Verdict* out);
+void runScalarIntegral(const Call& call, const IntegralInputs* pixels, std::size_t count, Verdict* out);
 #if defined(LOCALTHRESH_TEST_AVX2)
 void runAvx2(const Call& call, const Stats* pixels, std::size_t count, Verdict* out);
 void runAvx2Wide(const Call& call, const Stats* pixels, std::size_t count, Verdict* out);
+void runAvx2Integral(const Call& call, const IntegralInputs* pixels, std::size_t count, Verdict* out);
 #endif
 #if defined(LOCALTHRESH_TEST_AVX512)
 void runAvx512(const Call& call, const Stats* pixels, std::size_t count, Verdict* out);
 void runAvx512Wide(const Call& call, const Stats* pixels, std::size_t count, Verdict* out);
+void runAvx512Integral(const Call& call, const IntegralInputs* pixels, std::size_t count, Verdict* out);
 #endif
 
 }  // namespace lt_certified

@@ -12,4 +12,8 @@ void runAvx512Wide(const Call& call, const Stats* pixels, std::size_t count, Ver
     runLanes<localThresh_lanes::Avx512FloatLanes, true>(call, pixels, count, out);
 }
 
+void runAvx512Integral(const Call& call, const IntegralInputs* pixels, std::size_t count, Verdict* out) {
+    runIntegralLanes<localThresh_lanes::Avx512Lanes>(call, pixels, count, out);
+}
+
 }  // namespace lt_certified
