@@ -654,7 +654,7 @@ TEST(CertifiedDecision, IntegralVerdictsAreExactOnGarbageViews) {
         std::vector<IntegralInputs> pixels;
         for (int32_t i = 0; i < 2000; ++i) {
             IntegralInputs in{};
-            const int32_t kind = uniformInt(rng, 0, 9);
+            const int32_t kind = uniformInt(rng, 0, 11);
             const int32_t n = uniformInt(rng, 0, 3) == 0 ? uniformInt(rng, 2, 20) : uniformInt(rng, 2, 300000);
             in.n = kind == 9 ? double(uint32_t(rng())) : double(n);
             in.pixel = uniformInt(rng, 0, 255);
@@ -675,6 +675,17 @@ TEST(CertifiedDecision, IntegralVerdictsAreExactOnGarbageViews) {
                 case 4:  // negative
                     in.squareSum = -double(uniformInt(rng, 1, 1 << 30));
                     break;
+                case 10:
+                case 11: {  // nearly flat: S = n a + r, V = n Q - S^2 in 0 .. n + 2n, so
+                            // that the exact steps' cancelling variance errs most
+                    const int32_t a = uniformInt(rng, 1, 254), big = uniformInt(rng, 20000, 263172);
+                    in.n = big;
+                    in.sum = uint32_t(int64_t(a) * big + uniformInt(rng, 1, 100));
+                    const double sum = double(in.sum);
+                    in.squareSum = std::ceil(sum * sum / big) + double(uniformInt(rng, 0, 2));
+                    in.pixel = a + uniformInt(rng, 0, 1);
+                    break;
+                }
                 case 5: {  // V = 0 with d != 0: n = 4, S = 2j, Q = j^2
                     const int32_t j = 2 * uniformInt(rng, 0, 254) + 1;
                     in.n = 4;
@@ -693,16 +704,23 @@ TEST(CertifiedDecision, IntegralVerdictsAreExactOnGarbageViews) {
             calls.push_back(callOf(0, k, uniformInt(rng, 1, 255)));
             calls.push_back(callOf(1, k, 0));
         }
-        // k solved for the boundary of a plausible pixel (Niblack: p =
-        // m + k s, Sauvola: p = m (1 + k (s / 128 - 1))), in long double.
-        const IntegralInputs& last = pixels.back();
-        const long double n = last.n, S = last.sum, Q = last.squareSum;
-        const long double m = S / n, s = std::sqrt((Q - S * m) / (n - 1));
-        if (s > 0 && m > 0 && last.pixel != m) {
-            for (int32_t step = -10; step <= 10; ++step) {
-                const long double factor = 1 + step * 0x1p-50L;
-                calls.push_back(callOf(0, double((last.pixel - m) / s * factor), 0));
-                calls.push_back(callOf(1, double((last.pixel / m - 1) / (s / 128 - 1) * factor), 0));
+        // k solved for the boundary of some pixels (Niblack: p = m + k s,
+        // Sauvola: p = m (1 + k (s / 128 - 1))), in long double, and moved
+        // by relative steps from 2^-50 to 2^-14: inside the exact steps'
+        // own error, which nearly flat statistics make largest.
+        for (int32_t solved = 0; solved < 6; ++solved) {
+            const IntegralInputs& at = pixels[std::size_t(uniformInt(rng, 0, int32_t(pixels.size()) - 1))];
+            const long double n = at.n, S = at.sum, Q = at.squareSum;
+            const long double m = S / n, s = std::sqrt((Q - S * m) / (n - 1));
+            if (!(s > 0) || !(m > 0) || at.pixel == m || !std::isfinite(double(s))) {
+                continue;
+            }
+            for (int32_t shift = 14; shift <= 50; shift += 4) {
+                for (const int32_t step : {-3, -1, 0, 1, 3}) {
+                    const long double factor = 1 + step * std::ldexp(1.0L, -shift);
+                    calls.push_back(callOf(0, double((at.pixel - m) / s * factor), 0));
+                    calls.push_back(callOf(1, double((at.pixel / m - 1) / (s / 128 - 1) * factor), 0));
+                }
             }
         }
         for (const Call& call : calls) {
