@@ -11,7 +11,7 @@
 // steps here round as they go: mean m = S / n, var = (Q - S m) / (n - 1)
 // cancels, and s = sqrt(var) then errs by up to about 2^-25.5 m in absolute
 // terms however small the deviation. The bound below therefore has an
-// absolute part (alpha, a) beside the relative one (lambda), and it bounds
+// absolute part (alpha, a) beside a relative slack, and it bounds
 // the exact steps' threshold T against the real one T* rather than two
 // rounded sides against each other.
 //
@@ -70,18 +70,19 @@
 //     (k - beta K) n sigma. With a = |d|, x = fl(alpha+ S) >= alpha S
 //     (alpha+ = alpha (1 + 2^-49) rounded, never below alpha), far =
 //     fl(a - x), near = fl(a + x): a - alpha S >= far / (1 + e) when far >= 0,
-//     a + alpha S <= near / (1 - e), and (n sigma)^2 = n V / (n - 1), so
-//       beyond: far >= 0 and far^2 (n - 1) >= B+ n V   gives a - alpha S >= K (1 + beta) n sigma,
-//       within: near^2 (n - 1) <  B- n V              gives a + alpha S <  K (1 - beta) n sigma,
-//     with B+ >= K^2 (1 + beta)^2 (1 + e)^2 and B- <= K^2 (1 - beta)^2 (1 - e)^2.
+//     a + alpha S <= near / (1 - e), and (n sigma)^2 = V n / (n - 1), so
+//       beyond: far >= 0 and far^2 >= B+ V n / (n - 1)  gives a - alpha S >= K (1 + beta) n sigma,
+//       within: near^2 <  B- V n / (n - 1)             gives a + alpha S <  K (1 - beta) n sigma,
+//     with B+ >= K^2 (1 + beta)^2 (1 + e)^2 and B- <= K^2 (1 - beta)^2 (1 - e)^2
+//     (step 8 for the roundings of these sides).
 //     k > 0 (d >= 0): beyond is high, within low; k < 0 (d < 0): within is
 //     high, beyond low.
 //  5. Niblack's offset test |off| >= minOffset (mo > 0):
 //     ||off| - K sigma| <= K ((1 + e) Es + e sigma) <= K (alpha0 mu + beta sigma).
 //     With y = fl(K alpha0+ S) >= K alpha0 S, Mhi = fl(mo n + y),
 //     Mlo = fl(mo n - y), as in step 4:
-//       passes:  Mhi^2 (n - 1) <= B- n V               gives |off| >= mo: the formula branch;
-//       decides: Mlo >= 0 and Mlo^2 (n - 1) > B+ n V   gives |off| <  mo.
+//       passes:  Mhi^2 <= B- V n / (n - 1)             gives |off| >= mo: the formula branch;
+//       decides: Mlo >= 0 and Mlo^2 > B+ V n / (n - 1) gives |off| <  mo.
 //     Then off = s k has the sign of k (s > 0), so T = fl(r + m) with
 //     r = sign(k) mo, and the verdict is d >= r n, exactly: where d - r n is
 //     a non-zero whole number, |p - (r + mu)| >= 1/n > 2^-19, far above
@@ -106,16 +107,21 @@
 //     gives Ld + rho <= Lp / (1 - e), and symmetrically below 0), G = S^2 V,
 //     C+ >= K^2 (1 + 7.2e)^2 (1 + e)^2 / 2^14, C- <= K^2 (1 - 7.2e)^2 (1 - e)^2
 //     / 2^14:
-//       k > 0: high if Lm >= 0 and Lm^2 P >= C+ G;  low if Lp < 0 or Lp^2 P < C- G;
-//       k < 0: high if Lm >= 0 or Lm^2 P <= C- G;   low if Lp < 0 and Lp^2 P > C+ G.
-//  8. The sides' own roundings: each of far^2 (n - 1), near^2 (n - 1),
-//     B+- n V, Mhi^2 (n - 1), Mlo^2 (n - 1), Lm^2 P, Lp^2 P, C+- G takes at
-//     most two roundings after its inputs, so with lambda = 1 + 2^-46:
-//     Z1f >= fl(lambda Z2f) implies Z1 >= lambda (1 - e)^3 / (1 + e)^2 Z2 > Z2
-//     where Z2 > 0, and Z1 >= 0 = Z2 where Z2f = 0; Z1f > fl(lambda Z2f)
-//     implies Z1 > Z2 (clearlyAtLeast, clearlyAbove). A test that must be
-//     strict (a low verdict) is made with clearlyAbove, or against a side
-//     that is > 0 (B+- n V with V >= 1).
+//       k > 0: high if Lm >= 0 and Lm^2 >= C+ G / P;  low if Lp < 0 or Lp^2 < C- G / P;
+//       k < 0: high if Lm >= 0 or Lm^2 <= C- G / P;   low if Lp < 0 and Lp^2 > C+ G / P.
+//  8. The sides' own roundings. The distance sides far^2, near^2, Mhi^2,
+//     Mlo^2, Lm^2, Lp^2 take one rounding after their inputs; the deviation
+//     sides fl(fl(Bh fl(n / (n - 1))) V) and fl(fl(Ch / P) fl(S^2 V)) three,
+//     from the call constants Bh = fl(fl(k k)(1 + 2^-44)) and Ch =
+//     fl(fl(k k) 2^-14 (1 + 2^-44)) (and Bl, Cl with 1 - 2^-44), each within
+//     two roundings of its exact value. So a float test Z1f >= Z2f of a
+//     distance side against a deviation side implies, for the real values,
+//     Z1 >= (1 + 2^-44)(1 - e)^6 / (1 + e) Z2', Z2' the deviation side with
+//     the exact K^2 (or K^2 / 2^14) in place of Bh (Ch); that factor exceeds
+//     1 + 2^-45, above the (1 + beta)^2 (1 + e)^2 and (1 + 7.2e)^2 (1 + e)^2
+//     (both below 1 + 2^-48) that B+ and C+ need in steps 4, 5 and 7; and
+//     symmetrically with Bl, Cl for B-, C-. Where Z2f = 0, Z1 >= 0 = Z2. A
+//     low verdict, which must be strict, is tested with >.
 #pragma once
 
 #include <cmath>
@@ -195,8 +201,8 @@ template <class L, bool Counted>
                               L::butNot(L::all(true), proven)};
 }
 
-// The bound's relative slack (step 8): the call constants B+-, C+- carry
-// 1 +- 2^-44, far more than the roundings of the sides take.
+// The bound's relative slack (step 8): the call constants Bh, Bl, Ch, Cl
+// carry 1 +- 2^-44, far more than the roundings of the sides take.
 constexpr double integralSlack = 0x1p-44;
 
 // Mode 0: as localThreshNiblack (threshold/decision.hpp). Offset: whether
