@@ -77,20 +77,28 @@
 //     (step 8 for the roundings of these sides).
 //     k > 0 (d >= 0): beyond is high, within low; k < 0 (d < 0): within is
 //     high, beyond low.
-//  5. Niblack's offset test |off| >= minOffset (mo > 0):
-//     ||off| - K sigma| <= K ((1 + e) Es + e sigma) <= K (alpha0 mu + beta sigma).
-//     With y = fl(K alpha0+ S) >= K alpha0 S, Mhi = fl(mo n + y),
-//     Mlo = fl(mo n - y), as in step 4:
-//       passes:  Mhi^2 <= B- V n / (n - 1)             gives |off| >= mo: the formula branch;
-//       decides: Mlo >= 0 and Mlo^2 > B+ V n / (n - 1) gives |off| <  mo.
-//     Then off = s k has the sign of k (s > 0), so T = fl(r + m) with
-//     r = sign(k) mo, and the verdict is d >= r n, exactly: where d - r n is
-//     a non-zero whole number, |p - (r + mu)| >= 1/n > 2^-19, far above
-//     |T - (r + mu)| <= e (mu + |r + m|) < 2^-43; where it is 0, mu = p - r is
-//     whole, m = mu exactly and T = p (high).
-//  6. Niblack's signs: k > 0 and d < 0 give T >= m > p (the offset kept or
-//     raised is >= 0, and S / n - p >= 1/n keeps m above p): low; k < 0 and
-//     d >= 0 give T <= m <= p: high. Exact, whatever the bound.
+//  5. Niblack's minimum offset (mo > 0), decided by one exact comparison.
+//     With V >= 1, s > 0, so off = s k has the sign of k and the kept
+//     offset is max(off, mo) for k > 0 (off kept where off >= mo, raised to
+//     mo below) and min(off, -mo) for k < 0. Let r = sign(k) mo: p >=
+//     fl(r + m) iff d >= r n, exactly (where d - r n is a non-zero whole
+//     number, |p - (r + mu)| >= 1/n > 2^-19, far above |fl(r + m) - (r + mu)|
+//     <= e (mu + |r + m|) < 2^-43; where it is 0, mu = p - r is whole, m =
+//     mu exactly and fl(r + m) = p). By monotone rounding:
+//       k > 0: T >= fl(mo + m), so d < mo n gives low; with d >= mo n, T =
+//         fl(mo + m) <= p (high) where off <= mo, and T = fl(off + m) where
+//         off > mo, which step 4's beyond shows p reaches; within shows p <
+//         fl(off + m) and also K (1 - beta) sigma - alpha mu > p - mu >= mo,
+//         so off > mo there (|off - K sigma| <= alpha mu + beta K sigma):
+//         high = beyond and d >= mo n, low = within or d < mo n;
+//       k < 0: T <= fl(-mo + m), so d >= -mo n gives high; with d < -mo n,
+//         T = fl(-mo + m) > p (low) where off >= -mo, and T = fl(off + m)
+//         where off < -mo, which beyond shows p is below; within shows p >=
+//         fl(off + m) and K (1 - beta) sigma - alpha mu > mu - p > mo, so
+//         off < -mo there: high = within or d >= -mo n, low = beyond.
+//  6. Niblack's signs (minOffset 0): k > 0 and d < 0 give T >= m > p (off
+//     >= 0, and S / n - p >= 1/n keeps m above p): low; k < 0 and d >= 0
+//     give T <= m <= p: high. Exact, whatever the bound.
 //  7. Sauvola: T = fl(fl(fl(fl(s / 128 - 1) k) + 1) m); with tau = 1 +
 //     k (sigma / 128 - 1) and T* = tau mu, rounding by rounding
 //     |T - T*| <= mu ((1 + 5.0004e) K Es / 128 + 5.0004e K (sigma / 128 + 1)
@@ -215,11 +223,10 @@ public:
 
     // Requires coversIntegral().
     IntegralNiblack(double k, int32_t minOffset)
-        : kPositive_(k > 0), minOffset_(L::doubles(double(minOffset))),
+        : kPositive_(k > 0),
           // r of step 5: the replacement offset, sign(k) minOffset.
           replaced_(L::doubles(k > 0 ? double(minOffset) : -double(minOffset))),
           alpha_(L::doubles((std::fabs(k) * 0x1.8p-26 + 0x1p-51) * (1.0 + 0x1p-49))),
-          offsetAlpha_(L::doubles(std::fabs(k) * 0x1.8p-26 * (1.0 + 0x1p-49))),
           bHigh_(L::doubles(k * k * (1.0 + integralSlack))), bLow_(L::doubles(k * k * (1.0 - integralSlack))),
           flatHigh_(L::all(minOffset == 0 || k < 0)) {}
 
@@ -240,18 +247,13 @@ public:
         const M beyond = L::both(L::greaterEqual(far, zero), L::greaterEqual(L::mul(far, far), devHigh));
         const M within = L::greater(devLow, L::mul(near, near));
         M high = kPositive_ ? beyond : within;
-        M sure = L::either(beyond, within);
+        const M sure = L::either(beyond, within);
         if constexpr (Offset) {
-            // Step 5.
-            const D moN = L::mul(minOffset_, st.n);
-            const D y = L::mul(offsetAlpha_, st.S);
-            const D mHigh = L::add(moN, y);
-            const D mLow = L::sub(moN, y);
-            const M passes = L::greaterEqual(devLow, L::mul(mHigh, mHigh));
-            const M decides = L::both(L::greaterEqual(mLow, zero), L::greater(L::mul(mLow, mLow), devHigh));
-            const M offsetHigh = L::greaterEqual(st.d, L::mul(replaced_, st.n));
-            high = L::either(L::both(decides, offsetHigh), L::butNot(high, decides));
-            sure = L::either(L::both(sure, passes), decides);
+            // Step 5 (which also covers step 6's signs).
+            const M atOffset = L::greaterEqual(st.d, L::mul(replaced_, st.n));
+            high = kPositive_ ? L::both(high, atOffset) : L::either(high, atOffset);
+            const M offsetDecides = kPositive_ ? L::butNot(L::all(true), atOffset) : atOffset;
+            return finish<L>(high, L::either(sure, offsetDecides), st, flatHigh_);
         }
         // Step 6: a < 0 (d < 0 with k > 0: low; d > 0 with k < 0: high).
         const M signDecides = L::greater(zero, a);
@@ -260,16 +262,14 @@ public:
         } else {
             high = L::either(high, L::either(signDecides, st.onMean));
         }
-        sure = L::either(sure, L::either(signDecides, kPositive_ ? L::all(false) : st.onMean));
-        return finish<L>(high, sure, st, flatHigh_);
+        return finish<L>(high, L::either(sure, L::either(signDecides, kPositive_ ? L::all(false) : st.onMean)),
+                         st, flatHigh_);
     }
 
 private:
     bool kPositive_;
-    D minOffset_;
     D replaced_;
     D alpha_;
-    D offsetAlpha_;
     D bHigh_;
     D bLow_;
     M flatHigh_;
