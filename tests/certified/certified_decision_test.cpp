@@ -90,38 +90,50 @@ std::string describe(const Call& c, const IntegralInputs& s) {
     return text;
 }
 
-// The integral road: the inputs on every lane target; each certain verdict
-// must be the exact steps' and every target must give the same verdicts.
-// Returns the number of unsure pixels.
-std::size_t expectCertainIntegralVerdictsExact(const Call& call, const std::vector<IntegralInputs>& pixels) {
-    EXPECT_TRUE(localThresh_certified::coversIntegral(call.mode, call.k, call.minOffset, 2, 2));
+// Runs the pixels on every lane target (run(target, out) writes their
+// verdicts): each certain verdict must be exact(pixel), and every target
+// must give the one-lane form's verdicts. Returns the number of unsure pixels.
+template <class Inputs, class Run, class Exact>
+std::size_t expectCertainVerdicts(const char* road, const Call& call, const std::vector<Inputs>& pixels, Run run,
+                                  Exact exact) {
     std::vector<Verdict> first;
     std::size_t unsure = 0;
     for (const lt_certified::LaneTarget& target : lt_certified::laneTargets()) {
         std::vector<Verdict> verdicts(pixels.size());
-        target.runIntegral(call, pixels.data(), pixels.size(), verdicts.data());
+        run(target, verdicts.data());
         int32_t wrong = 0;
         for (std::size_t i = 0; i < pixels.size(); ++i) {
             if (verdicts[i] == Verdict::unsure) {
                 continue;
             }
-            const bool high = exactIntegralHigh(call, pixels[i]);
+            const bool high = exact(call, pixels[i]);
             if ((verdicts[i] == Verdict::high) != high && ++wrong <= 3) {
-                ADD_FAILURE() << "integral road, " << target.name << " calls " << (high ? "low" : "high")
-                              << " certain where the exact steps are not: " << describe(call, pixels[i]);
+                ADD_FAILURE() << road << " road, " << target.name << " calls " << (high ? "low" : "high")
+                              << " certain where the exact decision is not: " << describe(call, pixels[i]);
             }
         }
-        EXPECT_EQ(wrong, 0) << target.name;
+        EXPECT_EQ(wrong, 0) << road << " road, " << target.name;
         if (first.empty()) {
             first = verdicts;
             for (const Verdict v : verdicts) {
                 unsure += v == Verdict::unsure;
             }
         } else {
-            EXPECT_EQ(verdicts, first) << target.name << " differs from the one-lane form (integral road)";
+            EXPECT_EQ(verdicts, first) << road << " road, " << target.name << " differs from the one-lane form";
         }
     }
     return unsure;
+}
+
+// The integral road (the threshold kernels' exact steps).
+std::size_t expectCertainIntegralVerdictsExact(const Call& call, const std::vector<IntegralInputs>& pixels) {
+    EXPECT_TRUE(localThresh_certified::coversIntegral(call.mode, call.k, call.minOffset, 2, 2));
+    return expectCertainVerdicts(
+        "integral", call, pixels,
+        [&](const lt_certified::LaneTarget& target, Verdict* out) {
+            target.runIntegral(call, pixels.data(), pixels.size(), out);
+        },
+        exactIntegralHigh);
 }
 
 // The direct road's statistics as the integral road reads them, for the
@@ -136,38 +148,16 @@ std::vector<IntegralInputs> integralInputsOf(const std::vector<Stats>& pixels) {
     return out;
 }
 
-// The direct road: the pixels on every lane target, as above. wide: the
-// decision handed d and float(R), as the sweep with 64-bit square sums
-// hands them. Returns the number of unsure pixels.
+// The direct road (the direct kernels' exact decision). wide: the decision
+// handed d and float(R), as the sweep with 64-bit square sums hands them.
 std::size_t expectCertainDirectVerdictsExact(const Call& call, const std::vector<Stats>& pixels, bool wide) {
     EXPECT_TRUE(localThresh_certified::covers(call.mode, call.k, call.minOffset, 1));
-    std::vector<Verdict> first;
-    std::size_t unsure = 0;
-    for (const lt_certified::LaneTarget& target : lt_certified::laneTargets()) {
-        std::vector<Verdict> verdicts(pixels.size());
-        (wide ? target.runWide : target.run)(call, pixels.data(), pixels.size(), verdicts.data());
-        int32_t wrong = 0;
-        for (std::size_t i = 0; i < pixels.size(); ++i) {
-            if (verdicts[i] == Verdict::unsure) {
-                continue;
-            }
-            const bool high = exactHigh(call, pixels[i]);
-            if ((verdicts[i] == Verdict::high) != high && ++wrong <= 3) {
-                ADD_FAILURE() << target.name << " calls " << (high ? "low" : "high")
-                              << " certain where the exact decision is not: " << describe(call, pixels[i]);
-            }
-        }
-        EXPECT_EQ(wrong, 0) << target.name;
-        if (first.empty()) {
-            first = verdicts;
-            for (const Verdict v : verdicts) {
-                unsure += v == Verdict::unsure;
-            }
-        } else {
-            EXPECT_EQ(verdicts, first) << target.name << " differs from scalar lanes";
-        }
-    }
-    return unsure;
+    return expectCertainVerdicts(
+        "direct", call, pixels,
+        [&](const lt_certified::LaneTarget& target, Verdict* out) {
+            (wide ? target.runWide : target.run)(call, pixels.data(), pixels.size(), out);
+        },
+        exactHigh);
 }
 
 // The roads every case below runs on: the same neighbourhoods, each road's
