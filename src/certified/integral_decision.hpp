@@ -67,7 +67,8 @@
 //     <= alpha mu + beta K sigma with alpha = K alpha0 + 2^-51, alpha0 =
 //     1.5 * 2^-26, beta = 2^-50. Since n (p - T*) = d - k n sigma, a pixel is
 //     high if d - alpha S >= (k + beta K) n sigma, low if d + alpha S <
-//     (k - beta K) n sigma. With a = |d|, x = fl(alpha+ S) >= alpha S
+//     (k - beta K) n sigma. With a = d for k > 0 and a = -d for k < 0 (a < 0
+//     is left to steps 5 and 6: far < 0 there), x = fl(alpha+ S) >= alpha S
 //     (alpha+ = alpha (1 + 2^-49) rounded, never below alpha), far =
 //     fl(a - x), near = fl(a + x): a - alpha S >= far / (1 + e) when far >= 0,
 //     a + alpha S <= near / (1 - e), and (n sigma)^2 = V n / (n - 1), so
@@ -75,8 +76,7 @@
 //       within: near^2 <  B- V n / (n - 1)             gives a + alpha S <  K (1 - beta) n sigma,
 //     with B+ >= K^2 (1 + beta)^2 (1 + e)^2 and B- <= K^2 (1 - beta)^2 (1 - e)^2
 //     (step 8 for the roundings of these sides).
-//     k > 0 (d >= 0): beyond is high, within low; k < 0 (d < 0): within is
-//     high, beyond low.
+//     k > 0: beyond is high, within low; k < 0: within is high, beyond low.
 //  5. Niblack's minimum offset (mo > 0), decided by one exact comparison.
 //     With V >= 1, s > 0, so off = s k has the sign of k and the kept
 //     offset is max(off, mo) for k > 0 (off kept where off >= mo, raised to
@@ -117,17 +117,17 @@
 //     / 2^14:
 //       k > 0: high if Lm >= 0 and Lm^2 >= C+ G / P;  low if Lp < 0 or Lp^2 < C- G / P;
 //       k < 0: high if Lm >= 0 or Lm^2 <= C- G / P;   low if Lp < 0 and Lp^2 > C+ G / P.
-//  8. The sides' own roundings. The distance sides far^2, near^2, Mhi^2,
-//     Mlo^2, Lm^2, Lp^2 take one rounding after their inputs; the deviation
+//  8. The sides' own roundings. The distance sides far^2, near^2, Lm^2,
+//     Lp^2 take one rounding after their inputs; the deviation
 //     sides fl(fl(Bh fl(n / (n - 1))) V) and fl(fl(Ch / P) fl(S^2 V)) three,
 //     from the call constants Bh = fl(fl(k k)(1 + 2^-44)) and Ch =
 //     fl(fl(k k) 2^-14 (1 + 2^-44)) (and Bl, Cl with 1 - 2^-44), each within
-//     two roundings of its exact value. So a float test Z1f >= Z2f of a
+//     two roundings of its exact value. So a test Z1f >= Z2f of a
 //     distance side against a deviation side implies, for the real values,
 //     Z1 >= (1 + 2^-44)(1 - e)^6 / (1 + e) Z2', Z2' the deviation side with
 //     the exact K^2 (or K^2 / 2^14) in place of Bh (Ch); that factor exceeds
 //     1 + 2^-45, above the (1 + beta)^2 (1 + e)^2 and (1 + 7.2e)^2 (1 + e)^2
-//     (both below 1 + 2^-48) that B+ and C+ need in steps 4, 5 and 7; and
+//     (both below 1 + 2^-48) that B+ and C+ need in steps 4 and 7; and
 //     symmetrically with Bl, Cl for B-, C-. Where Z2f = 0, Z1 >= 0 = Z2. A
 //     low verdict, which must be strict, is tested with >.
 #pragma once
