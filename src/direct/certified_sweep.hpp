@@ -166,6 +166,7 @@ private:
         Words maskedOut;
         Words rows;         // the window's rows, in every lane
         bool wholeAllowed;  // whether a whole window holds two pixels or more
+        Decision decision;
     };
 
     // How far the column update runs ahead of the columns a group reads:
@@ -173,13 +174,17 @@ private:
     // (a load that straddles two stores cannot be forwarded from them).
     static constexpr int32_t updateLead = 8 * V::count;
 
-    void decideRow(int32_t y, int32_t rows, const ColumnUpdate& update) const {
+    // Out of line, with every value its loop reads in the local row: once
+    // inlined into run(), some instances kept the sweep's values in the
+    // registers the group loop needs (masked Niblack at window 15 took 1.8
+    // times the unmasked time, against 1.5 out of line).
+    [[gnu::noinline]] void decideRow(int32_t y, int32_t rows, const ColumnUpdate& update) const {
         const int32_t rx = c_.rx;
         const int32_t width = c_.width;
         Row row{update, V::words(0), {}, V::words(0), sourceRow(y), Masked ? maskRow(y) : nullptr,
                 c_.destination + std::ptrdiff_t(y) * c_.destinationStride, rx,
                 V::words(c_.highValue), V::words(c_.lowValue), V::words(c_.maskedOutValue), V::words(rows),
-                (2 * rx + 1) * rows >= 2};
+                (2 * rx + 1) * rows >= 2, decision_};
         // The window before pixel 0 spans columns -rx - 1 .. rx - 1.
         updateThrough(row.update, rx);
         uint32_t sum0 = 0, count0 = 0;
@@ -199,7 +204,7 @@ private:
             row.squareCarry.words = V::words(int32_t(uint32_t(square0)));
         }
         const Words rowsLanes = row.rows;
-        const Counts middle = decision_.counts(V::words((2 * rx + 1) * rows));
+        const Counts middle = row.decision.counts(V::words((2 * rx + 1) * rows));
         const int32_t middleBegin = rx, middleEnd = width - V::count - rx;  // whole windows
         int32_t x = 0;
         for (; x <= width - V::count; x += V::count) {
@@ -208,7 +213,7 @@ private:
             if (Masked || (x >= middleBegin && x <= middleEnd)) {
                 decideGroup(row, x, at, middle, V::all(true));
             } else {
-                decideGroup(row, x, at, decision_.counts(V::mul(columnCounts(x), rowsLanes)), V::all(true));
+                decideGroup(row, x, at, row.decision.counts(V::mul(columnCounts(x), rowsLanes)), V::all(true));
             }
         }
         updateThrough(row.update, width);
@@ -222,7 +227,7 @@ private:
                 std::memcpy(centreMask, row.centreMask + x, std::size_t(left));
             }
             decideGroup(row, x, Pixels{centre, centreMask, out},
-                        Masked ? middle : decision_.counts(V::mul(columnCounts(x), rowsLanes)),
+                        Masked ? middle : row.decision.counts(V::mul(columnCounts(x), rowsLanes)),
                         V::less(V::laneIndex(), V::words(left)));
             std::memcpy(row.out + x, out, std::size_t(left));
         }
@@ -268,7 +273,7 @@ private:
             whole = row.wholeAllowed && V::bits(full) == V::bits(V::all(true));
             if (!whole) {
                 const Words n = V::runningSum(V::sub(entering, V::loadColumns(col.counts + leave)), &row.countCarry);
-                counts = decision_.counts(n);
+                counts = row.decision.counts(n);
                 included = V::equal(V::loadBytes(at.centreMask), V::words(255));
                 alone = V::less(n, V::words(2));
                 decided = V::butNot(V::both(wanted, included), alone);
@@ -309,10 +314,10 @@ private:
             const Words t = V::sub(d, S);  // |d - S| <= 2 * 255 n < 2^31
             const auto rLow = V::wideAdd(q->low, V::mulWide(V::lowHalf(p), V::lowHalf(t)));
             const auto rHigh = V::wideAdd(q->high, V::mulWide(V::highHalf(p), V::highHalf(t)));
-            return decision_.decideFrom(counts, S, d, V::fromWide(rLow, rHigh));
+            return row.decision.decideFrom(counts, S, d, V::fromWide(rLow, rHigh));
         } else {
             q->q = V::runningSum(step, &row.squareCarry.words);
-            return decision_.decide(counts, S, q->q, p);
+            return row.decision.decide(counts, S, q->q, p);
         }
     }
 
