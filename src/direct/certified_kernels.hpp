@@ -8,9 +8,9 @@
 #include "direct/target_kernels.hpp"
 
 // Whether and how the certified decision covers the call: its mode, k and
-// minOffset, and its largest neighbourhood (certified_decision.hpp states
-// the ranges). wide: only with 64-bit square sums, which the AVX-512 sweep
-// alone keeps.
+// minOffset, its largest neighbourhood and its window's rows
+// (certified_decision.hpp states the ranges). wide: only with 64-bit window
+// square sums, which the AVX-512 sweep alone forms.
 enum class localThreshCertifiedTier { none, narrow, wide };
 localThreshCertifiedTier localThresh_certifiedCovers(const localThreshDirectCall& call);
 
