@@ -197,16 +197,19 @@ struct IntegralStats {
 
 // The verdict from the high lanes and the sure ones of the formula (V >= 1),
 // with step 1 and the premises applied last: where V = 0 the lane is sure
-// only on its mean (flat), and high there where flatHigh is; a lane outside
-// the premises is unsure.
-template <class L, bool Counted>
+// only on its mean (flat), and high there where flatHigh is (FlatHigh: in
+// every flat lane); a lane outside the premises is unsure. The high bit of
+// an unsure lane is left as it falls.
+template <class L, bool FlatHigh, bool Counted>
 [[gnu::always_inline]] inline IntegralVerdict<L> finish(typename L::DoubleMask high, typename L::DoubleMask sure,
-                          const IntegralStats<L, Counted>& st, typename L::DoubleMask flatHigh) {
+                                                        const IntegralStats<L, Counted>& st,
+                                                        typename L::DoubleMask flatHigh = L::all(FlatHigh)) {
     using M = typename L::DoubleMask;
     const M flat = L::both(st.noDeviation, st.onMean);
     const M proven = L::both(st.premise, L::either(flat, L::butNot(sure, st.noDeviation)));
-    return IntegralVerdict<L>{L::either(L::butNot(high, st.noDeviation), L::both(flat, flatHigh)),
-                              L::butNot(L::all(true), proven)};
+    const M decided = FlatHigh ? L::either(high, flat)
+                               : L::either(L::butNot(high, st.noDeviation), L::both(flat, flatHigh));
+    return IntegralVerdict<L>{decided, L::butNot(L::all(true), proven)};
 }
 
 // The bound's relative slack (step 8): the call constants Bh, Bl, Ch, Cl
@@ -214,21 +217,20 @@ template <class L, bool Counted>
 constexpr double integralSlack = 0x1p-44;
 
 // Mode 0: as localThreshNiblack (threshold/decision.hpp). Offset: whether
-// minOffset > 0 (with 0 the offset test never decides and is left out).
-template <class L, bool Offset>
+// minOffset > 0 (with 0 the offset test never decides and is left out);
+// Positive: whether k > 0 (else k < 0).
+template <class L, bool Offset, bool Positive>
 class IntegralNiblack {
 public:
     using D = typename L::Doubles;
     using M = typename L::DoubleMask;
 
-    // Requires coversIntegral().
+    // Requires coversIntegral(), minOffset > 0 == Offset and k > 0 == Positive.
     IntegralNiblack(double k, int32_t minOffset)
-        : kPositive_(k > 0),
-          // r of step 5: the replacement offset, sign(k) minOffset.
-          replaced_(L::doubles(k > 0 ? double(minOffset) : -double(minOffset))),
+        : // r of step 5: the replacement offset, sign(k) minOffset.
+          replaced_(L::doubles(Positive ? double(minOffset) : -double(minOffset))),
           alpha_(L::doubles((std::fabs(k) * 0x1.8p-26 + 0x1p-51) * (1.0 + 0x1p-49))),
-          bHigh_(L::doubles(k * k * (1.0 + integralSlack))), bLow_(L::doubles(k * k * (1.0 - integralSlack))),
-          flatHigh_(L::all(minOffset == 0 || k < 0)) {}
+          bHigh_(L::doubles(k * k * (1.0 + integralSlack))), bLow_(L::doubles(k * k * (1.0 - integralSlack))) {}
 
     template <bool Counted>
     [[gnu::always_inline]] IntegralVerdict<L> decide(const IntegralStats<L, Counted>& st) const {
@@ -237,55 +239,55 @@ public:
         const D devHigh = L::mul(L::mul(bHigh_, ratio), st.V);
         const D devLow = L::mul(L::mul(bLow_, ratio), st.V);
         const D zero = L::doubles(0.0);
-        // Step 4, with a = d for k > 0 and -d for k < 0 (the lanes where a
-        // < 0 are decided by step 6: far < 0 there, so beyond is false,
-        // and within agrees with step 6).
-        const D a = kPositive_ ? st.d : L::sub(zero, st.d);
+        // Step 4, with a = d for k > 0 and -d for k < 0 (where a < 0, far < 0:
+        // beyond is false there, and within agrees with steps 5 and 6).
+        const D a = Positive ? st.d : L::sub(zero, st.d);
         const D x = L::mul(alpha_, st.S);
         const D far = L::sub(a, x);
         const D near = L::add(a, x);
         const M beyond = L::both(L::greaterEqual(far, zero), L::greaterEqual(L::mul(far, far), devHigh));
         const M within = L::greater(devLow, L::mul(near, near));
-        M high = kPositive_ ? beyond : within;
-        const M sure = L::either(beyond, within);
+        // The flat lanes' verdict (step 1): high unless minOffset > 0 and k > 0.
+        constexpr bool flatHigh = !(Offset && Positive);
         if constexpr (Offset) {
             // Step 5 (which also covers step 6's signs).
             const M atOffset = L::greaterEqual(st.d, L::mul(replaced_, st.n));
-            high = kPositive_ ? L::both(high, atOffset) : L::either(high, atOffset);
-            const M offsetDecides = kPositive_ ? L::butNot(L::all(true), atOffset) : atOffset;
-            return finish<L>(high, L::either(sure, offsetDecides), st, flatHigh_);
-        }
-        // Step 6: a < 0 (d < 0 with k > 0: low; d > 0 with k < 0: high).
-        const M signDecides = L::greater(zero, a);
-        if (kPositive_) {
-            high = L::butNot(high, signDecides);
+            if constexpr (Positive) {
+                return finish<L, flatHigh>(L::both(beyond, atOffset),
+                                           L::either(L::either(beyond, within), L::butNot(L::all(true), atOffset)),
+                                           st);
+            } else {
+                const M high = L::either(within, atOffset);
+                return finish<L, flatHigh>(high, L::either(high, beyond), st);
+            }
+        } else if constexpr (Positive) {
+            // Step 6: d < 0 is low (beyond is false there).
+            return finish<L, flatHigh>(beyond, L::either(L::either(beyond, within), L::greater(zero, st.d)), st);
         } else {
-            high = L::either(high, L::either(signDecides, st.onMean));
+            // Step 6: d >= 0 is high.
+            const M high = L::either(within, L::greaterEqual(st.d, zero));
+            return finish<L, flatHigh>(high, L::either(high, beyond), st);
         }
-        return finish<L>(high, L::either(sure, L::either(signDecides, kPositive_ ? L::all(false) : st.onMean)),
-                         st, flatHigh_);
     }
 
 private:
-    bool kPositive_;
     D replaced_;
     D alpha_;
     D bHigh_;
     D bLow_;
-    M flatHigh_;
 };
 
-// Mode 1: as localThreshSauvola (threshold/decision.hpp).
-template <class L>
+// Mode 1: as localThreshSauvola (threshold/decision.hpp); Positive: whether
+// k > 0 (else k < 0).
+template <class L, bool Positive>
 class IntegralSauvola {
 public:
     using D = typename L::Doubles;
     using M = typename L::DoubleMask;
 
-    // Requires coversIntegral().
+    // Requires coversIntegral() and k > 0 == Positive.
     explicit IntegralSauvola(double k)
-        : kPositive_(k > 0), k_(L::doubles(k)),
-          a_(L::doubles((std::fabs(k) * 0x1.8p-25 + 0x1p-50) * (1.0 + 0x1p-49))),
+        : k_(L::doubles(k)), a_(L::doubles((std::fabs(k) * 0x1.8p-25 + 0x1p-50) * (1.0 + 0x1p-49))),
           cHigh_(L::doubles(k * k * (0x1p-14 * (1.0 + integralSlack)))),
           cLow_(L::doubles(k * k * (0x1p-14 * (1.0 - integralSlack)))) {}
 
@@ -305,21 +307,20 @@ public:
         const D zero = L::doubles(0.0);
         const M minusNonNegative = L::greaterEqual(lMinus, zero);
         const M plusNegative = L::greater(zero, lPlus);
-        M high, low;
-        if (kPositive_) {
-            high = L::both(minusNonNegative, L::greaterEqual(minusSide, gHigh));
-            low = L::either(plusNegative, L::greater(gLow, plusSide));
+        if constexpr (Positive) {
+            // Step 1: a flat neighbourhood is high for k > 0.
+            const M high = L::both(minusNonNegative, L::greaterEqual(minusSide, gHigh));
+            const M low = L::either(plusNegative, L::greater(gLow, plusSide));
+            return finish<L, true>(high, L::either(high, low), st);
         } else {
-            high = L::either(minusNonNegative, L::greaterEqual(gLow, minusSide));
-            low = L::both(plusNegative, L::greater(plusSide, gHigh));
+            // Step 1: for k < 0, where p = 0.
+            const M high = L::either(minusNonNegative, L::greaterEqual(gLow, minusSide));
+            const M low = L::both(plusNegative, L::greater(plusSide, gHigh));
+            return finish<L, false>(high, L::either(high, low), st, L::equal(st.p, zero));
         }
-        // Step 1: a flat neighbourhood is high for k > 0, or where p = 0.
-        return finish<L>(high, L::either(high, low), st,
-                         kPositive_ ? L::all(true) : L::equal(st.p, zero));
     }
 
 private:
-    bool kPositive_;
     D k_;
     D a_;
     D cHigh_;

@@ -21,33 +21,33 @@ namespace localThresh_traversal {
 inline namespace LOCALTHRESH_KERNEL_TAG {
 
 // The certified verdicts of the decision's formula in lanes V.
-template <class V, class Formula, bool Offset>
+template <class V, class Formula, bool Offset, bool Positive>
 struct CertifiedVerdicts;
 
-template <class V, bool Offset>
-struct CertifiedVerdicts<V, localThreshNiblack<localThresh_lanes::OneLane>, Offset> {
-    using Type = localThresh_certified::IntegralNiblack<V, Offset>;
+template <class V, bool Offset, bool Positive>
+struct CertifiedVerdicts<V, localThreshNiblack<localThresh_lanes::OneLane>, Offset, Positive> {
+    using Type = localThresh_certified::IntegralNiblack<V, Offset, Positive>;
     static Type make(const localThreshNiblack<localThresh_lanes::OneLane>& f) {
         return Type(f.k, int32_t(f.minOffset));
     }
 };
 
-template <class V, bool Offset>
-struct CertifiedVerdicts<V, localThreshSauvola<localThresh_lanes::OneLane>, Offset> {
-    using Type = localThresh_certified::IntegralSauvola<V>;
+template <class V, bool Offset, bool Positive>
+struct CertifiedVerdicts<V, localThreshSauvola<localThresh_lanes::OneLane>, Offset, Positive> {
+    using Type = localThresh_certified::IntegralSauvola<V, Positive>;
     static Type make(const localThreshSauvola<localThresh_lanes::OneLane>& f) { return Type(f.k); }
 };
 
-// Offset: whether Niblack's minimum-offset test is made (minOffset > 0);
-// Sauvola ignores it.
-template <bool Offset>
+// Offset: whether Niblack's minimum-offset test is made (minOffset > 0),
+// which Sauvola ignores; Positive: whether k > 0 (else k < 0).
+template <bool Offset, bool Positive>
 struct CertifiedSteps {
     template <class V, class Decision>
     struct Step {
         using Words = typename V::Words;
         using Doubles = typename V::Doubles;
         using DoubleMask = typename V::DoubleMask;
-        using Verdicts = CertifiedVerdicts<V, decltype(Decision::formula), Offset>;
+        using Verdicts = CertifiedVerdicts<V, decltype(Decision::formula), Offset, Positive>;
 
         const Decision& decision;
         typename Verdicts::Type verdicts;
@@ -102,8 +102,8 @@ struct CertifiedSteps {
     };
 };
 
-template <class V, bool Offset>
-using CertifiedStretches = VectorStretches<V, CertifiedSteps<Offset>::template Step>;
+template <class V, bool Offset, bool Positive>
+using CertifiedStretches = VectorStretches<V, CertifiedSteps<Offset, Positive>::template Step>;
 
 }  // inline namespace LOCALTHRESH_KERNEL_TAG
 }  // namespace localThresh_traversal
@@ -115,15 +115,21 @@ inline namespace LOCALTHRESH_KERNEL_TAG {
 // certified decision covers.
 template <class V>
 int32_t localThresh_certifiedNiblack(const localThreshArgs* args) {
+    using localThresh_traversal::CertifiedStretches;
+    const bool positive = args->params->k > 0;
     if (args->params->minOffset > 0) {
-        return localThresh_niblackWith<localThresh_traversal::CertifiedStretches<V, true>>(args);
+        return positive ? localThresh_niblackWith<CertifiedStretches<V, true, true>>(args)
+                        : localThresh_niblackWith<CertifiedStretches<V, true, false>>(args);
     }
-    return localThresh_niblackWith<localThresh_traversal::CertifiedStretches<V, false>>(args);
+    return positive ? localThresh_niblackWith<CertifiedStretches<V, false, true>>(args)
+                    : localThresh_niblackWith<CertifiedStretches<V, false, false>>(args);
 }
 
 template <class V>
 int32_t localThresh_certifiedSauvola(const localThreshArgs* args) {
-    return localThresh_sauvolaWith<localThresh_traversal::CertifiedStretches<V, false>>(args);
+    using localThresh_traversal::CertifiedStretches;
+    return args->params->k > 0 ? localThresh_sauvolaWith<CertifiedStretches<V, false, true>>(args)
+                               : localThresh_sauvolaWith<CertifiedStretches<V, false, false>>(args);
 }
 
 }  // inline namespace LOCALTHRESH_KERNEL_TAG

@@ -88,13 +88,19 @@ void runIntegralWith(const Decision& decision, const IntegralInputs* pixels, std
 template <class L>
 void runIntegralLanes(const Call& call, const IntegralInputs* pixels, std::size_t count, Verdict* out) {
     namespace c = localThresh_certified;
+    const bool positive = call.k > 0;
     if (call.mode == 1) {
-        return runIntegralWith<L>(c::IntegralSauvola<L>(call.k), pixels, count, out);
+        return positive ? runIntegralWith<L>(c::IntegralSauvola<L, true>(call.k), pixels, count, out)
+                        : runIntegralWith<L>(c::IntegralSauvola<L, false>(call.k), pixels, count, out);
     }
     if (call.minOffset > 0) {
-        return runIntegralWith<L>(c::IntegralNiblack<L, true>(call.k, call.minOffset), pixels, count, out);
+        return positive
+                   ? runIntegralWith<L>(c::IntegralNiblack<L, true, true>(call.k, call.minOffset), pixels, count, out)
+                   : runIntegralWith<L>(c::IntegralNiblack<L, true, false>(call.k, call.minOffset), pixels, count, out);
     }
-    return runIntegralWith<L>(c::IntegralNiblack<L, false>(call.k, call.minOffset), pixels, count, out);
+    return positive
+               ? runIntegralWith<L>(c::IntegralNiblack<L, false, true>(call.k, call.minOffset), pixels, count, out)
+               : runIntegralWith<L>(c::IntegralNiblack<L, false, false>(call.k, call.minOffset), pixels, count, out);
 }
 
 }  // namespace lt_certified
