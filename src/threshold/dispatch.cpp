@@ -36,12 +36,14 @@ constexpr localThreshFamily<localThreshFormulaKernels> family = {
 // certified kernels (certified_step.hpp): the same bytes, most pixels
 // decided without a division or a square root. Measured on this machine
 // kind (AMD EPYC with AVX-512, one core, 4096^2 and 1024^2 pages) they are
-// no faster on either target: the exact kernels' divisions and square
-// roots are cheap there, the certified test costs as many instructions as
-// it saves, and on large pages the road is bound by reading the integral
-// rows. So every target runs the exact kernels; a target turns the
-// certified ones on here once they measure faster on it (a CPU with a slow
-// double divider would gain). The tests hold both to the scalar bytes.
+// no faster on either target: AVX-512 Niblack as fast as the exact
+// kernels, Sauvola 10-20% and AVX2 5-40% slower. The exact kernels'
+// divisions and square roots are cheap there, and the certified test (the
+// premises, the flat rule, two sides) takes as many instructions as they
+// cost. So every target runs the exact kernels; a target turns the
+// certified ones on here once they measure faster on it (a CPU with a
+// slow double divider should gain). The tests hold both to the scalar
+// bytes (localThresh_forceCertifiedKernels).
 constexpr bool certifiedOnAvx2 = false;
 constexpr bool certifiedOnAvx512 = false;
 
