@@ -7,8 +7,19 @@
 
 #include "localthresh.h"
 #include "support/planes.hpp"
+#include "threshold/target_kernels.hpp"
 
 namespace lt_threshold_test {
+
+// Forces the certified kernels (on) or each target's default ones (off) on
+// the calling thread for the life of a scope (localThresh_forceCertifiedKernels).
+class ForcedCertified {
+public:
+    explicit ForcedCertified(bool on) { localThresh_forceCertifiedKernels(on); }
+    ~ForcedCertified() { localThresh_forceCertifiedKernels(false); }
+    ForcedCertified(const ForcedCertified&) = delete;
+    ForcedCertified& operator=(const ForcedCertified&) = delete;
+};
 
 // A byte no kernel output in these tests is given, to show untouched memory.
 inline constexpr uint8_t untouched = 0xA5;

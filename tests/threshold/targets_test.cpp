@@ -24,7 +24,6 @@
 #include "support/random_images.hpp"
 #include "threshold/case_support.hpp"
 #include "threshold/integral_planes.hpp"
-#include "threshold/target_kernels.hpp"
 
 namespace lt_threshold_test {
 namespace {
@@ -195,15 +194,6 @@ Case makeCase(uint64_t seed) {
     return Case{std::move(source), std::move(mask), std::move(integrals), std::move(destination),
                 params, masked};
 }
-
-// Forces the certified kernels on the calling thread for the life of a scope.
-class ForcedCertified {
-public:
-    explicit ForcedCertified(bool on) { localThresh_forceCertifiedKernels(on); }
-    ~ForcedCertified() { localThresh_forceCertifiedKernels(false); }
-    ForcedCertified(const ForcedCertified&) = delete;
-    ForcedCertified& operator=(const ForcedCertified&) = delete;
-};
 
 // The destination's whole storage after the case ran on `target` (with the
 // certified kernels forced, where they cover it); fails the test if the call

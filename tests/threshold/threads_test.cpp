@@ -1,13 +1,15 @@
 // Binarization from integral images on several threads: for every thread
 // count (and so every split of the rows into strips) the threaded entry
 // writes the bytes of the single-threaded exports, masked and not, on every
-// target, also where the integral images reach beyond the cut, and leaves
+// target (with its default kernels and with the certified ones forced),
+// also where the integral images reach beyond the cut, and leaves
 // every byte outside the common rectangle alone. Then its own tests: the
 // record, the optional pair, and a layer failure returned with nothing
 // written.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "localthresh.h"
@@ -105,14 +107,28 @@ std::vector<uint8_t> binarize(const Page& page, const localThreshParams& p, int3
     return destination.storage();
 }
 
+// Every target with its default kernels, and each vector target with the
+// certified ones forced.
+std::vector<std::pair<lt_test::Target, bool>> targetsAndKernels() {
+    std::vector<std::pair<lt_test::Target, bool>> out;
+    for (const lt_test::Target target : lt_test::availableTargets()) {
+        out.push_back({target, false});
+        if (target != lt_test::Target::scalar) {
+            out.push_back({target, true});
+        }
+    }
+    return out;
+}
+
 TEST(ThresholdThreads, EveryThreadCountGivesTheSingleThreadedBytesOnEveryTarget) {
     const std::vector<int32_t> counts = lt_test::threadCountsToTry();
     for (uint64_t seed = 700; seed < 760; ++seed) {
         Rng rng(seed);
         const Page page = anyPage(rng);
         const localThreshParams p = anyParams(page, rng);
-        for (const lt_test::Target target : lt_test::availableTargets()) {
+        for (const auto& [target, certified] : targetsAndKernels()) {
             lt_test::ForcedTarget forced(target);
+            const lt_threshold_test::ForcedCertified certifiedKernels(certified);
             int32_t expectedStatus = -1;
             const std::vector<uint8_t> expected = binarize(page, p, -1, &expectedStatus);
             ASSERT_EQ(expectedStatus, 0);
@@ -121,7 +137,7 @@ TEST(ThresholdThreads, EveryThreadCountGivesTheSingleThreadedBytesOnEveryTarget)
                 int32_t status = -1;
                 const std::vector<uint8_t> bytes = binarize(page, p, threads, &status);
                 const std::string what = "seed " + std::to_string(seed) + " on " + lt_test::targetName(target) +
-                                         ", " + std::to_string(threads) + " threads, " +
+                                         (certified ? " certified" : "") + ", " + std::to_string(threads) + " threads, " +
                                          std::to_string(page.source.width()) + " x " +
                                          std::to_string(page.source.height()) + (page.masked ? ", masked" : "");
                 ASSERT_EQ(status, 0) << what;
