@@ -88,17 +88,18 @@
 //    d^2, (mo n)^2 and w (<= 372181 * 372180 * 65025 < 2^53) are exact
 //    doubles, and xd = fl(x) with x = d^2 (n - 1); and w n = (mo n)^2 (n - 1).
 //    k < 0, d >= -mo n: high. With O, d >= -mo n decides; without O, w <= K,
-//      so x <= w n <= K n and xd <= yd by the monotony of rounding.
+//      so x <= w n <= K n and xd <= yd, rounding being monotonic.
 //    k > 0, d < mo n: low. With O, d < mo n decides; without O, w <= K,
 //      and d <= mo n - 1 gives x <= w n (1 - 2^-26.5) <= K n (1 - 2^-26.5),
 //      so xd < yd. (n = 1: d = 0, and the bound used is 0, not mo, so no
 //      pixel is here; F's verdict is certain there, X = Y = 0.)
 //    Elsewhere the certain verdict of F, which step 4 proves when O fails.
-//    When O holds, kappa V <= K (1 + e) < w (1 + e): for k > 0 and d >= mo n the decision is
-//    high, and a certain low would need y = kappa V n > x (1 + 9.7u) >=
-//    w n (1 + 9.7u); for k < 0 and d < -mo n it is low, and a certain high
-//    would need y > x (1 + 9.7u) > w n (1 + 9.7u); both contradict it
-//    (step 4's certain verdicts mean x > y (1 + 9.7u) or the reverse).
+//    When O holds, kappa V <= K (1 + e) < w (1 + e): for k > 0 and
+//    d >= mo n the decision is high, and a certain low would need
+//    y = kappa V n > x (1 + 9.7u) >= w n (1 + 9.7u); for k < 0 and
+//    d < -mo n it is low, and a certain high would need y > x (1 + 9.7u) >
+//    w n (1 + 9.7u); both contradict it (step 4's certain verdicts mean
+//    x > y (1 + 9.7u) or the reverse).
 #pragma once
 
 #include <cmath>

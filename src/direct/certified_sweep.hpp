@@ -1,11 +1,12 @@
 // The certified direct sweep, once over a float lanes type V: each row
-// first updates every column (entering row added, leaving row subtracted),
-// then slides the window along the row V::count pixels per step, the
-// window sums of V::count neighbours being a running sum of (column
-// entering - column leaving). Integer sums are exact in any order, so the
-// statistics are the scalar kernels'; the decision is certified_decision.hpp,
-// with the exact decision for unsure lanes, so the bytes are the scalar
-// kernels' too.
+// updates its columns (entering row added, leaving row subtracted) a few
+// groups ahead of the window that slides along the row V::count pixels per
+// step, the window sums of V::count neighbours being a running sum of
+// (column entering - column leaving). Under a mask, a group whose windows
+// are all whole and wholly included decides as an unmasked one. Integer
+// sums are exact in any order, so the statistics are the scalar kernels';
+// the decision is certified_decision.hpp, with the exact decision for unsure
+// lanes, so the bytes are the scalar kernels' too.
 //
 // A strip (call.first, call.count) seeds its columns from the rows above
 // it, the ones the rows before it would have left there, so that every split
@@ -290,9 +291,10 @@ private:
             const localThreshExactDecision exact = c_.exact;
             const void* factors = c_.exactFactors;
             const Words n = counts.n;
-            high = V::fromBits(exactLanes(V::bits(high) & ~unsure, unsure, [exact, factors, n, S, p, q](int32_t lane) {
-                return exactLane(exact, factors, n, S, p, q, lane);
-            }));
+            const auto lane = [exact, factors, n, S, p, q](int32_t i) {
+                return exactLane(exact, factors, n, S, p, q, i);
+            };
+            high = V::fromBits(exactLanes(V::bits(high) & ~unsure, unsure, lane));
         }
         Words bytes = V::select(high, row.high, row.low);
         if (Masked && !whole) {
