@@ -53,5 +53,48 @@ struct MeanLessConstant {
     }
 };
 
+// The same two decisions in 32-bit words (the float lanes' integer
+// members, frame/lanes_*.hpp), for the integer sweep of the vector targets
+// (methods/integer_means_sweep.hpp): from a neighbourhood's pixel count n,
+// exact sum S and pixel p, whether the pixel is dark (below its
+// threshold), the exact negation of high() above. Both require
+// 256 * n < 2^31 (integerWordsFit), so that S <= 255 n, n * p and the
+// products below hold in a signed word.
+template <class V>
+struct BradleyRothWords {
+    using Words = typename V::Words;
+    Words hundred;
+    Words keptPercent;  // 100 - t
+
+    static BradleyRothWords make(int32_t percent) { return BradleyRothWords{V::words(100), V::words(100 - percent)}; }
+
+    // 100 * (n * p) < (100 - t) * S. n * p < 2^31 is exact in a word, but
+    // 100 * n * p wraps 32 bits once n > 84,215 (a 291 x 291 window of
+    // white pixels): both products are taken exactly in 64 bits.
+    typename V::Mask dark(Words n, Words sum, Words pixel) const {
+        return V::productLess(V::mul(n, pixel), hundred, sum, keptPercent);
+    }
+};
+
+template <class V>
+struct MeanLessConstantWords {
+    using Words = typename V::Words;
+    Words constant;  // C
+
+    static MeanLessConstantWords make(int32_t constant) { return MeanLessConstantWords{V::words(constant)}; }
+
+    // n * (p + C) < S, with p + C (in -255 .. 510) clamped to -1 .. 256:
+    // 0 <= S <= 255 n makes the verdict at -1 (dark) and at 256 (not dark)
+    // that of every value beyond, and keeps n * (p + C) within -n .. 256 n.
+    typename V::Mask dark(Words n, Words sum, Words pixel) const {
+        const Words shifted = V::min(V::max(V::add(pixel, constant), V::words(-1)), V::words(256));
+        return V::less(V::mul(n, shifted), sum);
+    }
+};
+
+// Whether every neighbourhood of a call, the largest holding
+// `largest` pixels, fits the word decisions: 256 * n < 2^31.
+constexpr bool integerWordsFit(int64_t largest) { return largest < (int64_t(1) << 23); }
+
 }  // inline namespace LOCALTHRESH_KERNEL_TAG
 }  // namespace localThresh_formulas

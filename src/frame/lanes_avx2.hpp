@@ -290,6 +290,17 @@ struct Avx2FloatLanes {
         return sums;
     }
     static Words max(Words a, Words b) { return _mm256_max_epi32(a, b); }
+    static Words min(Words a, Words b) { return _mm256_min_epi32(a, b); }
+    // Whether a * x < b * y, for words in [0, 2^31): the products, below
+    // 2^62, exact in 64-bit lanes (the even words' and the odd words' apart);
+    // each lane's verdict is the sign of the high word of its difference.
+    static Mask productLess(Words a, Words x, Words b, Words y) {
+        const __m256i even = _mm256_sub_epi64(_mm256_mul_epu32(a, x), _mm256_mul_epu32(b, y));
+        const __m256i odd = _mm256_sub_epi64(
+            _mm256_mul_epu32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(x, 32)),
+            _mm256_mul_epu32(_mm256_srli_epi64(b, 32), _mm256_srli_epi64(y, 32)));
+        return _mm256_srai_epi32(_mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA), 31);
+    }
     static Mask equal(Words a, Words b) { return _mm256_cmpeq_epi32(a, b); }
     static Words laneIndex() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     static Words shiftRight(Words v, int32_t bits) { return _mm256_srli_epi32(v, bits); }

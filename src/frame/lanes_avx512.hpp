@@ -269,6 +269,18 @@ struct Avx512FloatLanes {
         return sums;
     }
     static Words max(Words a, Words b) { return _mm512_max_epi32(a, b); }
+    static Words min(Words a, Words b) { return _mm512_min_epi32(a, b); }
+    // Whether a * x < b * y, for words in [0, 2^31): the products, below
+    // 2^62, exact in 64-bit lanes (the even words' and the odd words' apart);
+    // each lane's verdict is the sign of the high word of its difference.
+    static Mask productLess(Words a, Words x, Words b, Words y) {
+        const __m512i even = _mm512_sub_epi64(_mm512_mul_epu32(a, x), _mm512_mul_epu32(b, y));
+        const __m512i odd = _mm512_sub_epi64(
+            _mm512_mul_epu32(_mm512_srli_epi64(a, 32), _mm512_srli_epi64(x, 32)),
+            _mm512_mul_epu32(_mm512_srli_epi64(b, 32), _mm512_srli_epi64(y, 32)));
+        const __m512i highWords = _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(even, 32), odd);
+        return _mm512_cmplt_epi32_mask(highWords, _mm512_setzero_si512());
+    }
     static Mask equal(Words a, Words b) { return _mm512_cmpeq_epi32_mask(a, b); }
     static Words laneIndex() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
     static Words shiftRight(Words v, int32_t bits) { return _mm512_srli_epi32(v, unsigned(bits)); }

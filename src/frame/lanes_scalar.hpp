@@ -152,6 +152,9 @@ struct ScalarFloatLanes {
     // modulo 2^32; *carry becomes the last lane, in every lane.
     static Words runningSum(Words step, Words* carry) { return *carry = add(step, *carry); }
     static Words max(Words a, Words b) { return a > b ? a : b; }
+    static Words min(Words a, Words b) { return a < b ? a : b; }
+    // Whether a * x < b * y, for words in [0, 2^31), as exact products.
+    static Mask productLess(Words a, Words x, Words b, Words y) { return int64_t(a) * x < int64_t(b) * y; }
     static Mask equal(Words a, Words b) { return a == b; }
     static Words laneIndex() { return 0; }
     static Words shiftRight(Words v, int32_t bits) { return int32_t(uint32_t(v) >> bits); }

@@ -45,9 +45,10 @@ int32_t formulaKernel(const ximg_windowConst& source, const ximg_windowConst* ma
 
 // One target's formula kernel, with the contract of formulaKernel; the
 // dispatch (dispatch.cpp) picks one per call. All of them run the same
-// traversal; the scalar one decides each pixel as it comes, the vector ones
-// decide each row in lanes (formula_rows.hpp, 34 more scratch bytes per
-// column), the same bytes.
+// traversal but Bradley-Roth and mean - C on a vector target; the scalar
+// one decides each pixel as it comes, the vector ones decide each row in
+// lanes (formula_rows.hpp, 34 more scratch bytes per column) or, for those
+// two, sweep in lanes (integer_means_sweep.hpp), the same bytes.
 struct FormulaKernels {
     int32_t (*run)(const ximg_windowConst& source, const ximg_windowConst* mask,
                    const localthresh_options& options, const ximg_window& destination, int32_t threads);
@@ -60,10 +61,12 @@ extern const FormulaKernels avx2FormulaKernels;
 extern const FormulaKernels avx512FormulaKernels;
 #endif
 
-// Whether the vector kernels decide this call: a formula that needs doubles
-// (not Bradley-Roth or mean - C, whose one comparison the scalar kernel
-// makes faster) and every neighbourhood of at most 372,181 pixels
-// (localThresh_formulas::vectorMomentsFit); other calls go to the scalar
+// Whether the vector kernels decide this call: for a formula that needs
+// doubles, every neighbourhood of at most 372,181 pixels
+// (localThresh_formulas::vectorMomentsFit); for Bradley-Roth and mean - C,
+// which the vector targets decide in 32-bit words with their own integer
+// sweep (integer_means_sweep.hpp), fewer than 2^23 pixels
+// (localThresh_formulas::integerWordsFit). Other calls go to the scalar
 // kernel whole.
 bool vectorFormulaKernelFits(const ximg_windowConst& source, const localthresh_options& options);
 

@@ -18,6 +18,7 @@
 #include "frame/kernel_target.hpp"
 #include "frame/lanes_scalar.hpp"
 #include "localthresh.h"
+#include "methods/integer_means_call.hpp"
 
 // One row's pixels: for pixel x, the doubles of its neighbourhood's exact
 // pixel count n, sum S, square sum Q and of the pixel itself. Every
@@ -38,9 +39,12 @@ struct localThreshFormulaSetting {
     int32_t leastPixel;      // that every target's unit sees the same record
 };
 
-// One target's row decision: out[x] = highValue or lowValue for every x.
+// One target's row decision (out[x] = highValue or lowValue for every x),
+// and its sweep of the two formulas decided in integers, which need no
+// rows of doubles (integer_means_sweep.hpp).
 struct localThreshFormulaRows {
     void (*decide)(const localThreshFormulaRow& row, const localThreshFormulaSetting& setting, uint8_t* out);
+    localThreshIntegerMeansSweep integerMeans;
 };
 
 #if defined(LOCALTHRESH_HAVE_AVX2)
@@ -73,7 +77,7 @@ void decideRowWith(const Formula& formula, const TailFormula& tail, const localT
 
 // The row decision of the options' method: one of the formulas that need
 // doubles (Niblack and Sauvola with the range 128 run on the direct
-// kernels, Bradley-Roth and mean - C on the scalar formula kernel).
+// kernels, Bradley-Roth and mean - C on the integer sweep).
 template <class L>
 void decideRow(const localThreshFormulaRow& row, const localThreshFormulaSetting& setting, uint8_t* out) {
     const localthresh_options& o = *setting.options;
@@ -92,8 +96,7 @@ void decideRow(const localThreshFormulaRow& row, const localThreshFormulaSetting
             return decideRowWith<L>(Phansalkar<L>::make(o.k, o.range, o.p, o.q),
                                     Phansalkar<OneLane>::make(o.k, o.range, o.p, o.q), row, hi, lo, out);
         default:
-            // Bradley-Roth and mean - C stay on the scalar kernel
-            // (vectorFormulaKernelFits).
+            // Bradley-Roth and mean - C run on the integer sweep.
             assert(false && "no row decision for this method");
     }
 }

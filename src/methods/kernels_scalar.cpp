@@ -13,6 +13,7 @@
 #include "formulas/formula_integer_means.hpp"
 #include "methods/formula_kernel.hpp"
 #include "methods/formula_rows.hpp"
+#include "methods/integer_means_kernel.hpp"
 
 namespace localThresh_methods {
 
@@ -214,12 +215,23 @@ struct StripTask {
     localThresh_formulas::WolfImageStatistics* gathered;
 };
 
+bool decidedInIntegers(uint32_t method) {
+    return method == localthresh_methodBradley || method == localthresh_methodMeanC;
+}
+
 // One strip with scratch of its own, zero-filled, in this order: column
 // sums, column square sums and (masked) column mask-byte sums, W + 1 x
 // uint64 each; then one block of, for the row decisions only, four rows of
 // W doubles and one of W uint16 (34 bytes per column), then the zero row
-// and the sink row (W bytes each).
+// and the sink row (W bytes each). On a vector target, Bradley-Roth and
+// mean - C run the integer sweep instead, with scratch of its own
+// (integer_means_kernel.hpp).
+
 int32_t runStrip(const Work& w, localThreshRowRange range, const StripTask& task) {
+    if (w.rows != nullptr && decidedInIntegers(w.options.method)) {
+        return runIntegerMeansStrip(w.rows->integerMeans, w.source, w.mask, w.options, w.destination, w.geometry,
+                                    range);
+    }
     const bool byRows = w.rows != nullptr && !task.gather;
     const uint64_t width = uint64_t(w.geometry.width);
     const uint64_t columnBytes = (width + 1) * sizeof(uint64_t);
@@ -323,15 +335,11 @@ const FormulaKernels avx512FormulaKernels = {avx512FormulaKernel};
 #endif
 
 bool vectorFormulaKernelFits(const ximg_windowConst& source, const localthresh_options& options) {
-    // Bradley-Roth and mean - C decide with one comparison, less than the
-    // cost of gathering a row for the lanes (measured: 2.5 against 3.4 ns
-    // per pixel at 4096^2): they stay on the scalar kernel until the
-    // traversal itself runs in lanes.
-    if (options.method == localthresh_methodBradley || options.method == localthresh_methodMeanC) {
-        return false;
-    }
     const int64_t w = localThresh_effectiveWindowSize(options.windowSize.width, source.width);
     const int64_t h = localThresh_effectiveWindowSize(options.windowSize.height, source.height);
+    if (decidedInIntegers(options.method)) {
+        return localThresh_formulas::integerWordsFit(w * h);
+    }
     return localThresh_formulas::vectorMomentsFit(w * h);
 }
 

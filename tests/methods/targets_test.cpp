@@ -3,9 +3,12 @@
 // runs, for every formula, over random sizes (narrower than one vector, not
 // a multiple of the lane count), windows (up to far larger than the view),
 // layouts, masks, contents (flat and low-contrast ones put many pixels on
-// their threshold) and parameters; and on both sides of the neighbourhood
+// their threshold, nearly black ones whole windows of zeros) and
+// parameters; and on both sides of the neighbourhood
 // size beyond which a vector target hands the call to the scalar kernel.
-// Bradley-Roth and mean - C always run on the scalar kernel (faster there).
+// Bradley-Roth and mean - C run on the vector targets' integer sweep, with
+// their parameters' edge values and windows whose 32-bit products would
+// wrap.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,8 +41,10 @@ localthresh_options anyOptions(uint32_t method, int32_t width, int32_t height, R
     o.range = ranges[uniformInt(rng, 0, 3)];
     o.p = uniformInt(rng, 0, 1) ? o.p : std::uniform_real_distribution<double>(-3, 3)(rng);
     o.q = uniformInt(rng, 0, 1) ? o.q : std::uniform_real_distribution<double>(0, 64)(rng);
-    o.percent = uniformInt(rng, 0, 100);
-    o.constant = uniformInt(rng, -255, 255);
+    const int32_t percents[] = {0, 100, 1, 99, uniformInt(rng, 0, 100)};
+    o.percent = percents[uniformInt(rng, 0, 4)];
+    const int32_t constants[] = {-255, 255, 0, -1, 1, uniformInt(rng, -255, 255)};
+    o.constant = constants[uniformInt(rng, 0, 5)];
     o.highValue = uint8_t(uniformInt(rng, 0, 255));
     o.lowValue = uint8_t(uniformInt(rng, 0, 255));
     o.maskedOutValue = uint8_t(uniformInt(rng, 0, 255));
@@ -68,6 +73,12 @@ TEST(FormulaTargets, EveryTargetGivesTheScalarBytesForEveryFormula) {
             const ximg_rect rect{0, 0, width, height};
             Plane<uint8_t> source(rect, uniformInt(rng, 0, 3), uniformInt(rng, 0, 1) == 1);
             lt_test::fill(source, lt_test::allContents[uniformInt(rng, 0, 4)], rng);
+            if (uniformInt(rng, 0, 3) == 0) {
+                // Nearly black: whole neighbourhoods of zeros (S = 0), where
+                // a negative constant or percent decides at its edge.
+                for (int32_t y = 0; y < height; ++y)
+                    for (int32_t x = 0; x < width; ++x) source.at(x, y) = uint8_t(source.at(x, y) >> 6);
+            }
             Plane<uint8_t> mask(rect);
             lt_test::fillMask(mask, std::uniform_real_distribution<double>(0.0, 1.0)(rng), rng);
             const bool masked = uniformInt(rng, 0, 1) == 1;
@@ -79,9 +90,7 @@ TEST(FormulaTargets, EveryTargetGivesTheScalarBytesForEveryFormula) {
                 const Outcome run = runOn(target, source, masked ? &mask : nullptr, o);
                 ASSERT_EQ(run.bytes, scalar.bytes)
                     << lt_methods::methodName(method) << " on " << lt_test::targetName(target) << ", case " << c;
-                const bool integerRule =
-                    method == localthresh_methodBradley || method == localthresh_methodMeanC;
-                ASSERT_EQ(run.ran, integerRule ? Target::scalar : target);
+                ASSERT_EQ(run.ran, target);
             }
         }
     }
@@ -104,6 +113,44 @@ TEST(FormulaTargets, TheNeighbourhoodBoundSendsLargerCallsToTheScalarKernel) {
                 const Outcome run = runOn(target, source, nullptr, o);
                 EXPECT_EQ(run.bytes, scalar.bytes);
                 EXPECT_EQ(run.ran, n <= largestVectorNeighbourhood ? target : Target::scalar) << n;
+            }
+        }
+    }
+}
+
+// Bradley-Roth's 100 * n * p passes 2^31 once n > 84,215 (bright pages,
+// large windows): the vector targets take both products in 64 bits.
+// Mean - C and Bradley-Roth run in words while every neighbourhood holds
+// fewer than 2^23 pixels (then S < 2^31 even for white pixels): one more
+// column of window sends the call to the scalar kernel. Both sides give
+// its bytes, masked and not.
+TEST(FormulaTargets, IntegerRulesKeepTheScalarBytesAtTheirWordBounds) {
+    Rng rng(43);
+    struct Case {
+        int32_t side;
+        localThreshSize window;
+        bool vector;
+    };
+    const Case cases[] = {{700, {611, 611}, true}, {700, {701, 141}, true},
+                          {2897, {2895, 2897}, true}, {2897, {2897, 2897}, false}};
+    for (const Case& c : cases) {
+        const ximg_rect rect{0, 0, c.side, c.side};
+        Plane<uint8_t> source(rect);
+        lt_test::fill(source, lt_test::Content::document, rng);
+        Plane<uint8_t> mask(rect);
+        lt_test::fillMask(mask, 0.9, rng);
+        for (uint32_t method : {localthresh_methodBradley, localthresh_methodMeanC}) {
+            localthresh_options o = lt_methods::optionsFor(method);
+            o.windowSize = c.window;
+            o.percent = uniformInt(rng, 0, 20);
+            o.constant = uniformInt(rng, -2, 2);
+            const bool masked = uniformInt(rng, 0, 1) == 1;
+            const Outcome scalar = runOn(Target::scalar, source, masked ? &mask : nullptr, o);
+            for (Target target : lt_test::availableTargets()) {
+                const Outcome run = runOn(target, source, masked ? &mask : nullptr, o);
+                ASSERT_EQ(run.bytes, scalar.bytes) << lt_methods::methodName(method) << " on "
+                                                   << lt_test::targetName(target) << ", side " << c.side;
+                EXPECT_EQ(run.ran, c.vector ? target : Target::scalar);
             }
         }
     }
