@@ -749,3 +749,66 @@ TEST(CertifiedDecision, IntegralLanesOutsideThePremisesAreUnsure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the exact steps err most: statistics whose V = n Q - S^2 is a few
+// units while S is large (no page has them; a caller's views may), so that
+// var = (Q - S m) / (n - 1) cancels almost wholly and s errs by a sizeable
+// share of the bound; the pixel at the mean rounded, k solved for its
+// boundary and moved by relative steps from 2^-10 to 2^-52.
+TEST(CertifiedDecision, IntegralVerdictsAreExactWhereTheExactStepsErrMost) {
+    Rng rng(97);
+    std::size_t unsure = 0, total = 0, found = 0;
+    for (int32_t round = 0; round < 400 && found < 40; ++round) {
+        // n divides S^2 + c for a small c: then Q = (S^2 + c) / n and V = c.
+        const int64_t S = uniformInt(rng, 1000000, 60000000);
+        const int64_t c = uniformInt(rng, 1, 12);
+        const uint64_t target = uint64_t(S) * uint64_t(S) + uint64_t(c);  // below 2^52
+        int64_t n = 0;
+        for (int64_t divisor = std::max<int64_t>(S / 255 + 1, 2); divisor <= 263172; ++divisor) {
+            if (target % uint64_t(divisor) == 0) {
+                n = divisor;
+                break;
+            }
+        }
+        if (n == 0) {
+            continue;
+        }
+        ++found;
+        const double Q = double(uint64_t(target / uint64_t(n)));
+        const long double ln = n, mean = (long double)S / ln;
+        const long double deviation = std::sqrt((long double)c / (ln * (ln - 1)));
+        std::vector<IntegralInputs> pixels;
+        std::vector<Call> calls;
+        for (const int32_t p : {int32_t(std::floor(mean)), int32_t(std::ceil(mean))}) {
+            if (p < 0 || p > 255 || p == mean) {
+                continue;
+            }
+            pixels.push_back({uint32_t(S), Q, double(n), p});
+            const long double kNiblack = (p - mean) / deviation;
+            const long double kSauvola = (p / mean - 1) / (deviation / 128 - 1);
+            for (int32_t shift = 10; shift <= 52; shift += 3) {
+                for (const int32_t step : {-1, 0, 1}) {
+                    const long double factor = 1 + step * std::ldexp(1.0L, -shift);
+                    calls.push_back(callOf(0, double(kNiblack * factor), 0));
+                    calls.push_back(callOf(1, double(kSauvola * factor), 0));
+                }
+            }
+        }
+        for (const Call& call : calls) {
+            if (localThresh_certified::coversParameters(call.mode, call.k, call.minOffset)) {
+                unsure += expectCertainIntegralVerdictsExact(call, pixels);
+                total += pixels.size();
+            }
+        }
+        if (testing::Test::HasFailure()) {
+            return;
+        }
+    }
+    std::printf("integral road, cancelling statistics: %zu neighbourhoods, %zu of %zu verdicts unsure\n", found,
+                unsure, total);
+    EXPECT_GT(found, 10u);
+}
+
+}  // namespace
