@@ -756,25 +756,29 @@ namespace {
 // units while S is large (no page has them; a caller's views may), so that
 // var = (Q - S m) / (n - 1) cancels almost wholly and s errs by a sizeable
 // share of the bound; the pixel at the mean rounded, k solved for its
-// boundary and moved by relative steps from 2^-10 to 2^-52.
+// boundary and moved by relative steps from 2^-2 (the exact steps' error is
+// then a large part of the threshold's distance from the mean) to 2^-52.
 TEST(CertifiedDecision, IntegralVerdictsAreExactWhereTheExactStepsErrMost) {
     Rng rng(97);
     std::size_t unsure = 0, total = 0, found = 0;
-    for (int32_t round = 0; round < 400 && found < 40; ++round) {
+    for (int32_t round = 0; round < 300; ++round) {
         // n divides S^2 + c for a small c: then Q = (S^2 + c) / n and V = c.
-        const int64_t S = uniformInt(rng, 1000000, 60000000);
-        const int64_t c = uniformInt(rng, 1, 12);
-        const uint64_t target = uint64_t(S) * uint64_t(S) + uint64_t(c);  // below 2^52
-        int64_t n = 0;
-        for (int64_t divisor = std::max<int64_t>(S / 255 + 1, 2); divisor <= 263172; ++divisor) {
-            if (target % uint64_t(divisor) == 0) {
-                n = divisor;
+        // Half the rounds take S near its largest, 255 n (where S^2 e is
+        // near 1 and the cancellation worst), the others anywhere.
+        const int64_t n = uniformInt(rng, 2000, 263172);
+        const int64_t c = uniformInt(rng, 1, 3);
+        const int64_t top = round % 2 ? 255 * n : uniformInt(rng, int32_t(n), int32_t(255 * n));
+        int64_t S = 0;
+        for (int64_t candidate = top; candidate > top - 4 * n && candidate > 0; --candidate) {
+            if ((uint64_t(candidate) * uint64_t(candidate) + uint64_t(c)) % uint64_t(n) == 0) {  // below 2^53
+                S = candidate;
                 break;
             }
         }
-        if (n == 0) {
+        if (S == 0) {
             continue;
         }
+        const uint64_t target = uint64_t(S) * uint64_t(S) + uint64_t(c);
         ++found;
         const double Q = double(uint64_t(target / uint64_t(n)));
         const long double ln = n, mean = (long double)S / ln;
@@ -788,8 +792,8 @@ TEST(CertifiedDecision, IntegralVerdictsAreExactWhereTheExactStepsErrMost) {
             pixels.push_back({uint32_t(S), Q, double(n), p});
             const long double kNiblack = (p - mean) / deviation;
             const long double kSauvola = (p / mean - 1) / (deviation / 128 - 1);
-            for (int32_t shift = 10; shift <= 52; shift += 3) {
-                for (const int32_t step : {-1, 0, 1}) {
+            for (int32_t shift = 2; shift <= 52; shift += shift < 12 ? 1 : 4) {
+                for (const int32_t step : {-3, -1, 0, 1, 3}) {
                     const long double factor = 1 + step * std::ldexp(1.0L, -shift);
                     calls.push_back(callOf(0, double(kNiblack * factor), 0));
                     calls.push_back(callOf(1, double(kSauvola * factor), 0));
