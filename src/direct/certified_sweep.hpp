@@ -117,7 +117,10 @@ private:
     // them from width - V::count on). Contributions are p & mask, counts
     // mask >> 7; the square difference (in - out)(in + out) is exact modulo
     // 2^32.
-    static void updateThrough(ColumnUpdate& u, int32_t limit) {
+    // (This and the group steps below are inlined whatever the compiler's
+    // growth limits: with one more template choice of the sweep they were
+    // left as calls in every group, 30% slower.)
+    [[gnu::always_inline]] static void updateThrough(ColumnUpdate& u, int32_t limit) {
         for (; u.done < limit && u.done <= u.width - V::count; u.done += V::count) {
             const int32_t x = u.done;
             Words a = V::loadBytes(u.in + x);
@@ -254,7 +257,7 @@ private:
     // Decides the V::count pixels from x with pixel counts c (unused when
     // masked: the included counts come from the running count); wanted:
     // the lanes in the row.
-    void decideGroup(Row& row, int32_t x, const Pixels& at, const Counts& c, Mask wanted) const {
+    [[gnu::always_inline]] void decideGroup(Row& row, int32_t x, const Pixels& at, const Counts& c, Mask wanted) const {
         const int32_t enter = x + row.rx;
         const int32_t leave = x - row.rx - 1;
         const ColumnUpdate& col = row.update;
@@ -306,7 +309,7 @@ private:
 
     // The certified verdict of the group: the running square sum of its
     // windows (*q), R = Q + p (d - S) in the lanes' width, the decision.
-    Verdict<V> decide(Row& row, int32_t enter, int32_t leave, const Counts& counts, Words S, Words p,
+    [[gnu::always_inline]] Verdict<V> decide(Row& row, int32_t enter, int32_t leave, const Counts& counts, Words S, Words p,
                       GroupSquares<V, Wide>* q) const {
         const uint32_t* squares = row.update.squares;
         const Words step = V::sub(V::loadColumns(squares + enter), V::loadColumns(squares + leave));
