@@ -321,7 +321,10 @@ private:
 // The high bits with each unsure lane's exactLane(lane) (true: high) set
 // in them. Out of line and cold: kept out of the group loops, a call there
 // would make every live register of the loop spill and reload around it on
-// every group, unsure lanes or not.
+// every group, unsure lanes or not. Call it, and make exactLane (holding
+// the values it needs rather than referring to them), only in the unlikely
+// branch where a wanted lane is unsure: a callable made on every group
+// would store its captured lanes on every group.
 template <class ExactLane>
 [[gnu::noinline, gnu::cold]] uint32_t exactLanes(uint32_t high, uint32_t unsure, ExactLane exactLane) {
     for (; unsure != 0; unsure &= unsure - 1) {
@@ -331,19 +334,6 @@ template <class ExactLane>
         }
     }
     return high;
-}
-
-// The final high mask: the verdict where sure, exactLane(lane) (true: high)
-// for each unsure lane among wanted (lanes whose result is used; others may
-// hold any values). exactLane is copied into the out-of-line part only when
-// a lane is unsure, so it should hold its values rather than refer to them.
-template <class V, class ExactLane>
-typename V::Mask resolve(const Verdict<V>& v, typename V::Mask wanted, const ExactLane& exactLane) {
-    const uint32_t unsure = V::bits(V::both(v.unsure, wanted));
-    if (__builtin_expect(unsure == 0, 1)) {
-        return v.high;
-    }
-    return V::fromBits(exactLanes(V::bits(v.high) & ~unsure, unsure, exactLane));
 }
 
 }  // inline namespace LOCALTHRESH_KERNEL_TAG
