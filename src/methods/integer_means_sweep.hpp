@@ -109,6 +109,9 @@ private:
         Words high;
         Words low;
         Words maskedOut;
+        Words rows;         // the window's rows, in every lane
+        Words whole;        // the pixels of a whole window: (2rx + 1) * rows
+        bool wholeAllowed;  // whether a whole window holds two pixels or more
         Decision decision;
     };
 
@@ -117,7 +120,8 @@ private:
         const int32_t width = c_.width;
         Row row{c_.columnSums, c_.columnCounts, sourceRow(y), Masked ? maskRow(y) : nullptr,
                 c_.destination + std::ptrdiff_t(y) * c_.destinationStride, rx, V::words(0), V::words(0),
-                V::words(c_.highValue), V::words(c_.lowValue), V::words(c_.maskedOutValue), decision_};
+                V::words(c_.highValue), V::words(c_.lowValue), V::words(c_.maskedOutValue), V::words(rows),
+                V::words((2 * rx + 1) * rows), (2 * rx + 1) * rows >= 2, decision_};
         // The window before pixel 0 spans columns -rx - 1 .. rx - 1, of
         // which 0 .. rx - 1 are in the view.
         uint32_t sum0 = 0, count0 = 0;
@@ -131,8 +135,8 @@ private:
         row.countCarry = V::words(int32_t(count0));
         // Unmasked, the groups whose windows reach neither edge (x from rx
         // to W - count - rx) share one n; the others clip their columns.
-        const Words rowsLanes = V::words(rows);
-        const Words middle = V::words((2 * rx + 1) * rows);
+        const Words rowsLanes = row.rows;
+        const Words middle = row.whole;
         const int32_t middleEnd = width - V::count - rx;
         int32_t x = 0;
         for (; x <= width - V::count; x += V::count) {
@@ -171,12 +175,24 @@ private:
         const int32_t leave = x - row.rx - 1;
         const Words S =
             V::runningSum(V::sub(V::loadColumns(row.sums + enter), V::loadColumns(row.sums + leave)), &row.sumCarry);
+        bool whole = true;  // every window of the group whole and wholly included
         if constexpr (Masked) {
-            n = V::runningSum(V::sub(V::loadColumns(row.counts + enter), V::loadColumns(row.counts + leave)),
-                              &row.countCarry);
+            // Where the window before the group was whole and every column
+            // entering is full, every window of the group is whole too (a
+            // column leaving holds at most rows pixels): n is the whole
+            // count, the running count stays it, and each pixel, inside its
+            // own window, is included.
+            const Words entering = V::loadColumns(row.counts + enter);
+            const Mask full = V::both(V::equal(row.countCarry, row.whole), V::equal(entering, row.rows));
+            whole = row.wholeAllowed && V::bits(full) == V::bits(V::all(true));
+            if (whole) {
+                n = row.whole;
+            } else {
+                n = V::runningSum(V::sub(entering, V::loadColumns(row.counts + leave)), &row.countCarry);
+            }
         }
         Words bytes = V::select(row.decision.dark(n, S, V::loadBytes(centre)), row.low, row.high);
-        if constexpr (Masked) {
+        if (Masked && !whole) {
             // Alone among the included pixels: low; excluded: masked out.
             bytes = V::select(V::less(n, V::words(2)), row.low, bytes);
             bytes = V::select(V::equal(V::loadBytes(centreMask), V::words(255)), bytes, row.maskedOut);

@@ -11,6 +11,7 @@
 // wrap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,7 +81,15 @@ TEST(FormulaTargets, EveryTargetGivesTheScalarBytesForEveryFormula) {
                     for (int32_t x = 0; x < width; ++x) source.at(x, y) = uint8_t(source.at(x, y) >> 6);
             }
             Plane<uint8_t> mask(rect);
-            lt_test::fillMask(mask, std::uniform_real_distribution<double>(0.0, 1.0)(rng), rng);
+            if (uniformInt(rng, 0, 2) == 0) {
+                // Included but for one block: whole windows beside partial ones.
+                lt_test::fillMask(mask, 1.0, rng);
+                const int32_t bx = uniformInt(rng, 0, width - 1), by = uniformInt(rng, 0, height - 1);
+                for (int32_t y = by; y < std::min(height, by + uniformInt(rng, 1, 6)); ++y)
+                    for (int32_t x = bx; x < std::min(width, bx + uniformInt(rng, 1, 40)); ++x) mask.at(x, y) = 0;
+            } else {
+                lt_test::fillMask(mask, std::uniform_real_distribution<double>(0.0, 1.0)(rng), rng);
+            }
             const bool masked = uniformInt(rng, 0, 1) == 1;
             localthresh_options o = anyOptions(method, width, height, rng);
             if (method == localthresh_methodSauvola && o.range == 128.0) o.range = 127.0;
