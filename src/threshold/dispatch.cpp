@@ -44,8 +44,8 @@ constexpr localThreshFamily<localThreshFormulaKernels> family = {
 // certified ones on here once they measure faster on it (a CPU with a
 // slow double divider should gain). The tests hold both to the scalar
 // bytes (localThresh_forceCertifiedKernels).
-constexpr bool certifiedOnAvx2 = false;
-constexpr bool certifiedOnAvx512 = false;
+[[maybe_unused]] constexpr bool certifiedOnAvx2 = false;  // unused where a target is not built
+[[maybe_unused]] constexpr bool certifiedOnAvx512 = false;
 
 constexpr localThreshFamily<localThreshFormulaKernels> certified = {
     family.scalar,
