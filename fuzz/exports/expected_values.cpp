@@ -39,6 +39,13 @@ int32_t expectedValidation(const localThreshParams& p) {
     return 0;
 }
 
+int32_t threadingRefusal(const ThreadingChoice& threading) {
+    if (!threading.given) return xip_localThresh_errUnbound;
+    if (threading.record.size != sizeof(localthresh_threading)) return localthresh_errOptionsSize;
+    if (threading.record.threads < 0) return localthresh_errParameterRange;
+    return 0;
+}
+
 lt_test::Plane<uint8_t> copyCut(GuardedView<uint8_t>& view, ximg_rect cut) {
     lt_test::Plane<uint8_t> plane(cut);
     for (int32_t y = 0; y < cut.height; ++y) {

@@ -26,6 +26,11 @@ bool isStatusOfFamily(int32_t status);
 // The status xip_localThreshParams_validate must return, from its order.
 int32_t expectedValidation(const localThreshParams& p);
 
+// The status the threaded entries give for their record before any other
+// test but their null pointers: errUnbound when it is absent, the size's
+// and then the count's refusal, or 0 when both pass.
+int32_t threadingRefusal(const ThreadingChoice& threading);
+
 // The view's elements inside cut as a plane placed at cut.
 lt_test::Plane<uint8_t> copyCut(GuardedView<uint8_t>& view, ximg_rect cut);
 

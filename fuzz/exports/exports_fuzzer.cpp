@@ -2,7 +2,10 @@
 // return the status its documented test order gives, leave every element
 // outside its destination's common rectangle as it was (guards and padding
 // included), and, where the tests have a straightforward reference, write
-// exactly the reference's pixels.
+// exactly the reference's pixels. Each threaded entry meets the arguments of
+// the single-threaded export it mirrors, with a fuzzed thread record, and
+// must do exactly what that export did (threaded_mirror.hpp).
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include "exports/fuzz_check.hpp"
 #include "exports/fuzz_choices.hpp"
 #include "exports/guarded_views.hpp"
+#include "exports/threaded_mirror.hpp"
 #include "localthresh.h"
 #include "threshold/reference.hpp"
 #include "ximg.hpp"
@@ -45,6 +49,52 @@ void describeCall(const localThreshParams& p, std::initializer_list<const ViewSh
     }
     std::fprintf(stderr, "cut %d %d %d x %d; pixel %d %d, reference threshold %.17g\n", cut.x, cut.y, cut.width,
                  cut.height, x, y, threshold);
+}
+
+// The status a threaded entry gives before the tests of the export it
+// mirrors: errUnbound for a null pointer, its own among them, then the
+// record's refusal; 0 when it must do what the export does.
+int32_t threadedRefusal(bool pointerMissing, const ThreadingChoice& threading) {
+    return pointerMissing ? xip_localThresh_errUnbound : threadingRefusal(threading);
+}
+
+// The mask and count arguments of a threaded entry: both given for masked
+// work, now and then only the mask, which only the threaded entries can be
+// handed; null for none. Both null for masked work would ask for unmasked
+// work, which mirrors another export: such a pair is not mirrored.
+struct MaskPair {
+    const ximg_windowConst* mask = nullptr;
+    const ximg_windowConst* count = nullptr;
+
+    bool mirrors(bool masked) const { return !masked || mask != nullptr || count != nullptr; }
+    bool missing(bool masked) const { return masked && (mask == nullptr || count == nullptr); }
+};
+
+MaskPair maskPair(Choices& c, bool masked, U8* mask, U32& count) {
+    if (!masked) return {};
+    const bool broken = c.entry(16) == 0;
+    return {mask->constArgument(), broken ? nullptr : count.constArgument()};
+}
+
+// The record of the threaded direct entry that decides as
+// xip_localThresh_binarizeWindow8 does with params: Niblack, or Sauvola with
+// the range 128. Only for parameters both records accept alike: valid ones
+// with a k the options allow.
+bool mirrorsDirectly(const localThreshParams& p) {
+    return expectedValidation(p) == 0 && std::isfinite(p.k) && std::fabs(p.k) <= 0x1p20;
+}
+
+localthresh_options directOptions(const localThreshParams& p, int32_t threads) {
+    localthresh_options o;
+    FUZZ_CHECK(localthresh_options_init(&o, p.mode == 0 ? localthresh_methodNiblack : localthresh_methodSauvola) == 0);
+    o.windowSize = p.windowSize;
+    o.k = p.k;
+    o.minOffset = p.minOffset;
+    o.highValue = p.highValue;
+    o.lowValue = p.lowValue;
+    o.maskedOutValue = p.maskedOutValue;
+    o.threads = threads;
+    return o;
 }
 
 // ---- the parameter record --------------------------------------------------
@@ -87,6 +137,8 @@ void fuzzIntegrate(Choices& c, Rng& rng, bool masked) {
     const auto sumBefore = sum.storage();
     const auto sqsumBefore = sqsum.storage();
     const auto countBefore = count.storage();
+    const OutputBytes outputs{sum.bytes(), sqsum.bytes(), count.bytes()};
+    const OutputBytes::Saved before = outputs.save();
 
     int32_t status = 0;
     if (masked) {
@@ -96,6 +148,17 @@ void fuzzIntegrate(Choices& c, Rng& rng, bool masked) {
     } else {
         status = xip_localThresh_integrateWindows(source.constArgument(), sum.constArgument(),
                                                   sqsum.constArgument());
+    }
+
+    const ThreadingChoice threading = c.threading();
+    const MaskPair pair = maskPair(c, masked, masked ? &*mask : nullptr, count);
+    if (pair.mirrors(masked)) {
+        const bool missing = anyKind({&source.shape(), &sum.shape(), &sqsum.shape()}, ViewKind::absent) ||
+                             pair.missing(masked);
+        checkThreadedMirror(outputs, before, status, threadedRefusal(missing, threading), [&] {
+            return localthresh_integrateWindows(source.constArgument(), pair.mask, sum.constArgument(),
+                                                sqsum.constArgument(), pair.count, threading.get());
+        });
     }
 
     const ViewShape* m = masked ? &mask->shape() : nullptr;
@@ -162,6 +225,8 @@ void fuzzBinarize(Choices& c, Rng& rng, bool masked) {
                                 rng);
     }
     const auto before = destination.storage();
+    const OutputBytes outputs{destination.bytes()};
+    const OutputBytes::Saved saved = outputs.save();
 
     int32_t status = 0;
     if (masked) {
@@ -171,6 +236,19 @@ void fuzzBinarize(Choices& c, Rng& rng, bool masked) {
     } else {
         status = xip_localThresh_binarizeWindow(source.constArgument(), sum.constArgument(),
                                                 sqsum.constArgument(), &params, destination.argument());
+    }
+
+    const ThreadingChoice threading = c.threading();
+    const MaskPair pair = maskPair(c, masked, masked ? &*mask : nullptr, count);
+    if (pair.mirrors(masked)) {
+        const bool missing =
+            anyKind({&source.shape(), &sum.shape(), &sqsum.shape(), &destination.shape()}, ViewKind::absent) ||
+            pair.missing(masked);
+        checkThreadedMirror(outputs, saved, status, threadedRefusal(missing, threading), [&] {
+            return localthresh_binarizeFromIntegrals(source.constArgument(), pair.mask, sum.constArgument(),
+                                                     sqsum.constArgument(), pair.count, &params, threading.get(),
+                                                     destination.argument());
+        });
     }
 
     int32_t expected = 0;
@@ -214,9 +292,27 @@ void fuzzDirect(Choices& c, Rng& rng) {
     fillMask(mask, c.maskContent(), rng);
     U8 destination(c.shape(false, true), ximg_pixelU8, rng);
     const auto before = destination.storage();
+    const OutputBytes outputs{destination.bytes()};
+    const OutputBytes::Saved saved = outputs.save();
 
     const int32_t status = xip_localThresh_binarizeWindow8(
         source.constArgument(), masked ? mask.constArgument() : nullptr, &params, destination.argument());
+
+    const int32_t threads = c.threadCount();
+    if (mirrorsDirectly(params)) {
+        // The options' thread count is their last test, after the null ones.
+        const bool unbound = anyKind({&source.shape(), &destination.shape(), masked ? &mask.shape() : nullptr},
+                                     ViewKind::absent) ||
+                             anyKind({&source.shape(), &destination.shape(), masked ? &mask.shape() : nullptr},
+                                     ViewKind::nullPixels);
+        const localthresh_options options = directOptions(params, threads);
+        checkThreadedMirror(outputs, saved, status, !unbound && threads < 0 ? localthresh_errParameterRange : 0,
+                            [&] {
+                                return localthresh_binarizeWindow(source.constArgument(),
+                                                                  masked ? mask.constArgument() : nullptr,
+                                                                  &options, destination.argument());
+                            });
+    }
 
     const ViewShape* m = masked ? &mask.shape() : nullptr;
     ximg_rect cut = nothing;
@@ -270,8 +366,8 @@ ImageArg makeImage(Choices& c, ximg_pixelType type, bool allowUnbound) {
     c.flag();
     rect.x = int32_t(c.entry(7)) - 3;
     rect.y = int32_t(c.entry(7)) - 3;
-    rect.width = int32_t(c.entry(10)) + 1;
-    rect.height = int32_t(c.entry(10)) + 1;
+    rect.width = c.extent(10, 14);
+    rect.height = c.extent(10, 8);
     arg.absent = kind == 0;
     arg.wrongType = kind == 1;
     const ximg_pixelType made = arg.wrongType ? (type == ximg_pixelU8 ? ximg_pixelF64 : ximg_pixelU8) : type;
@@ -334,17 +430,138 @@ void checkImageStatus(int32_t status, std::initializer_list<const ImageArg*> req
     }
 }
 
+// ---- image level on several threads ---------------------------------------------
+
+// The images of one image-level call.
+struct Images {
+    ImageArg source, mask, sum, sqsum, count, destination;
+};
+
+// The same arguments again for the threaded entry: equal images, none shared.
+ImageArg twinOf(const ImageArg& arg) {
+    ImageArg twin;
+    twin.image = twinImage(arg.image);
+    twin.absent = arg.absent;
+    twin.wrongType = arg.wrongType;
+    return twin;
+}
+
+Images twinsOf(const Images& a) {
+    return {twinOf(a.source), twinOf(a.mask),  twinOf(a.sum),
+            twinOf(a.sqsum),  twinOf(a.count), twinOf(a.destination)};
+}
+
+// What a call may allocate or write.
+std::vector<ImageState> outputStates(const Images& images) {
+    return {stateOf(images.sum.get()), stateOf(images.sqsum.get()), stateOf(images.count.get()),
+            stateOf(images.destination.get())};
+}
+
+// The threaded call ran on twins that held, before it, twinsBefore: what
+// the originals held before the single-threaded call.
+void checkImageMirror(const Images& single, const Images& twins, const std::vector<ImageState>& twinsBefore,
+                      int32_t singleStatus, int32_t refusal, int32_t threadedStatus) {
+    if (threadedStatus != (refusal != 0 ? refusal : singleStatus)) {
+        std::fprintf(stderr, "threaded status %d, single-threaded %d, refusal %d\n", threadedStatus, singleStatus,
+                     refusal);
+    }
+    FUZZ_CHECK(threadedStatus == (refusal != 0 ? refusal : singleStatus));
+    FUZZ_CHECK(outputStates(twins) == (refusal != 0 ? twinsBefore : outputStates(single)));
+}
+
+// The mask and count images of a threaded image-level entry, as MaskPair
+// chooses them for views.
+struct ImagePair {
+    const ximg_image* mask = nullptr;
+    ximg_image* count = nullptr;
+
+    bool mirrors(bool masked) const { return !masked || mask != nullptr || count != nullptr; }
+    bool missing(bool masked) const { return masked && (mask == nullptr || count == nullptr); }
+};
+
+ImagePair imagePair(Choices& c, bool masked, const Images& twins) {
+    if (!masked) return {};
+    const bool broken = c.entry(16) == 0;
+    return {twins.mask.get(), broken ? nullptr : twins.count.get()};
+}
+
+// localthresh_integrateImages on the twins, against the single-threaded
+// integration's outcome on the originals. False when the threaded entry
+// refused or was not mirrored: the twins then no longer mirror the originals.
+bool mirrorIntegration(Choices& c, const Images& single, Images& twins, bool masked, int32_t singleStatus) {
+    const ThreadingChoice threading = c.threading();
+    const ImagePair pair = imagePair(c, masked, twins);
+    if (!pair.mirrors(masked)) return false;
+    const std::vector<ImageState> before = outputStates(twins);
+    const bool missing = twins.source.absent || twins.sum.absent || twins.sqsum.absent || pair.missing(masked);
+    const int32_t refusal = threadedRefusal(missing, threading);
+    const int32_t status = localthresh_integrateImages(twins.source.get(), pair.mask, twins.sum.get(),
+                                                       twins.sqsum.get(), pair.count, threading.get());
+    checkImageMirror(single, twins, before, singleStatus, refusal, status);
+    return refusal == 0;
+}
+
+// localthresh_binarizeImageFromIntegrals on the twins, likewise.
+void mirrorBinarization(Choices& c, const localThreshParams& params, const Images& single, Images& twins,
+                        bool masked, int32_t singleStatus) {
+    const ThreadingChoice threading = c.threading();
+    const ImagePair pair = imagePair(c, masked, twins);
+    if (!pair.mirrors(masked)) return;
+    const std::vector<ImageState> before = outputStates(twins);
+    const bool missing = twins.source.absent || twins.sum.absent || twins.sqsum.absent ||
+                         twins.destination.absent || pair.missing(masked);
+    const int32_t status =
+        localthresh_binarizeImageFromIntegrals(twins.source.get(), pair.mask, twins.sum.get(), twins.sqsum.get(),
+                                               pair.count, &params, threading.get(), twins.destination.get());
+    checkImageMirror(single, twins, before, singleStatus, threadedRefusal(missing, threading), status);
+}
+
+// localthresh_binarizeImage with the options that decide as
+// xip_localThresh_binarizeImage8 does with params. The options' thread
+// count is tested after the image preparation, with the rest of the
+// record: a negative one must do what a refused parameter record does to
+// xip_localThresh_binarizeImage8 (the same allocation and transforms, no
+// pixel written), which a third set of the same images shows.
+void mirrorDirect(Choices& c, const localThreshParams& params, const Images& single, Images& twins, bool withMask,
+                  int32_t singleStatus) {
+    const int32_t threads = c.threadCount();
+    if (!mirrorsDirectly(params)) return;
+    const std::vector<ImageState> before = outputStates(twins);
+    Images refused = twinsOf(twins);
+    const localthresh_options options = directOptions(params, threads);
+    const int32_t status = localthresh_binarizeImage(twins.source.get(), withMask ? twins.mask.get() : nullptr,
+                                                     &options, twins.destination.get());
+    if (threads >= 0) {
+        checkImageMirror(single, twins, before, singleStatus, 0, status);
+        return;
+    }
+    localThreshParams badMode = params;
+    badMode.mode = 2;
+    const int32_t refusedStatus = xip_localThresh_binarizeImage8(
+        refused.source.get(), withMask ? refused.mask.get() : nullptr, &badMode, refused.destination.get());
+    const int32_t wanted = refusedStatus == xip_localThresh_errBadMode ? localthresh_errParameterRange : refusedStatus;
+    checkImageMirror(refused, twins, before, wanted, 0, status);
+}
+
 void fuzzImages(Choices& c, Rng& rng, int which) {
     const localThreshParams params = c.params();
-    ImageArg source = makeImage(c, ximg_pixelU8, false);
+    Images images;
+    ImageArg& source = images.source;
+    ImageArg& mask = images.mask;
+    ImageArg& sum = images.sum;
+    ImageArg& sqsum = images.sqsum;
+    ImageArg& count = images.count;
+    ImageArg& destination = images.destination;
+    source = makeImage(c, ximg_pixelU8, false);
     fillImage(source, rng, std::nullopt);
-    ImageArg mask = makeImage(c, ximg_pixelU8, false);
+    mask = makeImage(c, ximg_pixelU8, false);
     fillImage(mask, rng, c.flag() ? MaskContent::allIncluded : MaskContent::random);
-    ImageArg sum = makeImage(c, ximg_pixelU32, true);
-    ImageArg sqsum = makeImage(c, ximg_pixelF64, true);
-    ImageArg count = makeImage(c, ximg_pixelU32, true);
-    ImageArg destination = makeImage(c, ximg_pixelU8, true);
+    sum = makeImage(c, ximg_pixelU32, true);
+    sqsum = makeImage(c, ximg_pixelF64, true);
+    count = makeImage(c, ximg_pixelU32, true);
+    destination = makeImage(c, ximg_pixelU8, true);
     const bool destinationWasBound = destination.bound();
+    Images twins = twinsOf(images);
 
     switch (which) {
         case 0: {  // integrateImages
@@ -353,12 +570,14 @@ void fuzzImages(Choices& c, Rng& rng, int which) {
             if (status == 0) {
                 FUZZ_CHECK(sum.bound() && sqsum.bound());
             }
+            mirrorIntegration(c, images, twins, false, status);
             break;
         }
         case 1: {  // integrateImagesMasked
             const int32_t status = xip_localThresh_integrateImagesMasked(source.get(), mask.get(), sum.get(),
                                                                          sqsum.get(), count.get());
             checkImageStatus(status, {&source, &mask, &sum, &sqsum, &count}, {&source, &mask});
+            mirrorIntegration(c, images, twins, true, status);
             break;
         }
         case 2: {  // integral images from the source first, then binarizeImage(Masked)
@@ -367,6 +586,7 @@ void fuzzImages(Choices& c, Rng& rng, int which) {
                                                                             sqsum.get(), count.get())
                                     : xip_localThresh_integrateImages(source.get(), sum.get(), sqsum.get());
             FUZZ_CHECK(isStatusOfFamily(status));
+            if (!mirrorIntegration(c, images, twins, masked, status)) twins = twinsOf(images);
             status = masked ? xip_localThresh_binarizeImageMasked(source.get(), mask.get(), sum.get(), sqsum.get(),
                                                                   count.get(), &params, destination.get())
                             : xip_localThresh_binarizeImage(source.get(), sum.get(), sqsum.get(), &params,
@@ -378,6 +598,7 @@ void fuzzImages(Choices& c, Rng& rng, int which) {
                 checkImageStatus(status, {&source, &sum, &sqsum, &destination}, {&source, &sum, &sqsum});
             }
             if (status == 0) FUZZ_CHECK(expectedValidation(params) == 0 && destination.bound());
+            mirrorBinarization(c, params, images, twins, masked, status);
             break;
         }
         default: {  // binarizeImage8, with or without a mask image
@@ -387,6 +608,7 @@ void fuzzImages(Choices& c, Rng& rng, int which) {
                 xip_localThresh_binarizeImage8(source.get(), m != nullptr ? m->get() : nullptr, &params,
                                                destination.get());
             checkImageStatus(status, {&source, &destination}, {&source});
+            mirrorDirect(c, params, images, twins, m != nullptr, status);
             if (status != 0) break;
             FUZZ_CHECK(expectedValidation(params) == 0 && destination.bound());
             const ximg_rect cut = commonRect({&source, withMask ? m : nullptr, destinationWasBound ? &destination : nullptr});
@@ -418,6 +640,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // best target), and every output is checked against the same reference.
     localthresh_forceTarget(localthresh_testTarget(int32_t(seed >> 62)) == 0 ? int32_t(seed >> 62)
                                                                                : localthresh_targetBest);
+    // One call in sixteen on large views, taken from the seed so that the
+    // other calls read their choices as before.
+    choices.setLarge(((seed >> 58) & 15) == 0);
     switch (choices.entry(9)) {
         case 0: lt_fuzz::fuzzParams(choices); break;
         case 1: lt_fuzz::fuzzIntegrate(choices, rng, false); break;

@@ -60,6 +60,13 @@ ViewShape Choices::shape(bool readOnly, bool required) {
     if (fdp_.ConsumeIntegralInRange<int>(0, 15) == 0) {
         s.rect.width = 0;  // a null view now and then, not only when the sizes say so
     }
+    if (large_) {
+        s.rect.width *= 12;
+        s.rect.height *= 8;
+        // The views of one call differ in size by more than their offsets.
+        if (s.rect.width > 0) s.rect.width -= fdp_.ConsumeIntegralInRange<int32_t>(0, 11);
+        if (s.rect.height > 0) s.rect.height -= fdp_.ConsumeIntegralInRange<int32_t>(0, 7);
+    }
     s.padding = fdp_.ConsumeIntegralInRange<int32_t>(0, 3);
     s.bottomUp = fdp_.ConsumeBool();
     s.zeroStride = readOnly && fdp_.ConsumeIntegralInRange<int>(0, 7) == 0;
@@ -74,6 +81,36 @@ MaskContent Choices::maskContent() {
         case 3: return MaskContent::anyBytes;
         default: return MaskContent::random;
     }
+}
+
+int32_t Choices::extent(int32_t count, int32_t factor) {
+    const int32_t e = fdp_.ConsumeIntegralInRange<int32_t>(1, count);
+    return large_ ? e * factor - fdp_.ConsumeIntegralInRange<int32_t>(0, factor - 1) : e;
+}
+
+int32_t Choices::threadCount() {
+    switch (fdp_.ConsumeIntegralInRange<int>(0, 7)) {
+        case 0: return 0;
+        case 1: return 1;
+        case 5: return fdp_.ConsumeIntegralInRange<int32_t>(13, 40);
+        case 6: {
+            const int32_t large[] = {256, 257, std::numeric_limits<int32_t>::max()};
+            return large[fdp_.ConsumeIntegralInRange<int>(0, 2)];
+        }
+        case 7: return fdp_.ConsumeBool() ? -1 : std::numeric_limits<int32_t>::min();
+        default: return fdp_.ConsumeIntegralInRange<int32_t>(2, 8);
+    }
+}
+
+ThreadingChoice Choices::threading() {
+    ThreadingChoice t;
+    t.given = fdp_.ConsumeIntegralInRange<int>(0, 31) != 0;
+    t.record.threads = threadCount();
+    if (fdp_.ConsumeIntegralInRange<int>(0, 15) == 0) {
+        const uint32_t sizes[] = {0, 4, 7, 9, 16, std::numeric_limits<uint32_t>::max()};
+        t.record.size = sizes[fdp_.ConsumeIntegralInRange<int>(0, 5)];
+    }
+    return t;
 }
 
 }  // namespace lt_fuzz

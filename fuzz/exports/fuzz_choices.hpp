@@ -29,6 +29,15 @@ struct ViewShape {
     bool zeroStride = false;
 };
 
+// A thread-count record of the threaded entries, as handed over: absent
+// now and then, mostly of the right size.
+struct ThreadingChoice {
+    bool given = true;
+    localthresh_threading record{sizeof(localthresh_threading), 1};
+
+    const localthresh_threading* get() const { return given ? &record : nullptr; }
+};
+
 // What a mask holds.
 enum class MaskContent { random, allIncluded, allExcluded, withBadBytes, anyBytes };
 
@@ -46,14 +55,29 @@ public:
     localThreshParams params();
 
     // A view near the origin of the plane; readOnly allows aliasing rows.
+    // Large calls take views of up to 144 x 96: enough pixels and rows for
+    // the threaded entries to cut them into several strips, which they do
+    // not below some thousands of pixels or 32 rows.
     ViewShape shape(bool readOnly, bool required);
+    void setLarge(bool large) { large_ = large; }
+    bool large() const { return large_; }
+    // A width or height of 1 .. count, scaled by factor in a large call.
+    int32_t extent(int32_t count, int32_t factor);
 
     MaskContent maskContent();
+
+    // A thread count: 0 (the CPUs of the process), 1, a few, more than any
+    // fuzzed view has rows, at and past the library's cap, now and then
+    // negative. A call starts no more threads than its rows have strips, so
+    // any count keeps a run short.
+    int32_t threadCount();
+    ThreadingChoice threading();
 
 private:
     int32_t windowDimension();
 
     FuzzedDataProvider fdp_;
+    bool large_ = false;
 };
 
 }  // namespace lt_fuzz

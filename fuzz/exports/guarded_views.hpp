@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "exports/fuzz_choices.hpp"
@@ -47,6 +48,9 @@ public:
     // bit (NaN included). allowed is in plane coordinates, may be empty.
     bool unchangedOutside(const std::vector<T>& before, ximg_rect allowed) const;
     const std::vector<T>& storage() const { return storage_; }
+    // The whole storage, guards included, as bytes: a view's state to be
+    // compared and put back bit by bit.
+    std::span<std::byte> bytes() { return std::as_writable_bytes(std::span<T>(storage_)); }
 
 private:
     static constexpr int32_t margin = 2;

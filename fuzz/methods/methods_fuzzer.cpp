@@ -6,6 +6,8 @@
 // direct road's reference bytes, every other formula the paper reference's
 // (tests/methods/paper_reference.hpp), but for pixels within the documented
 // rounding distance of their threshold (or the reference's own slack).
+// Whatever the outcome, a call on several threads must do exactly what the
+// same call on one thread does (threaded_mirror.hpp).
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "exports/fuzz_check.hpp"
 #include "exports/fuzz_choices.hpp"
 #include "exports/guarded_views.hpp"
+#include "exports/threaded_mirror.hpp"
 #include "localthresh.h"
 #include "methods/paper_reference.hpp"
 
@@ -63,9 +66,20 @@ void fuzzMethod(Choices& c, Rng& rng) {
     U8 destination(c.shape(false, true), ximg_pixelU8, rng);
     const auto before = destination.storage();
     const bool optionsGiven = c.entry(32) != 0;
+    const OutputBytes outputs{destination.bytes()};
+    const OutputBytes::Saved saved = outputs.save();
 
     const int32_t status = localthresh_binarizeWindow(source.constArgument(), masked ? mask.constArgument() : nullptr,
                                                       optionsGiven ? &options : nullptr, destination.argument());
+
+    if (options.threads >= 0) {
+        localthresh_options single = options;
+        single.threads = 1;
+        checkThreadedMirror(outputs, saved, status, 0, [&] {
+            return localthresh_binarizeWindow(source.constArgument(), masked ? mask.constArgument() : nullptr,
+                                              optionsGiven ? &single : nullptr, destination.argument());
+        });
+    }
 
     const ViewShape* m = masked ? &mask.shape() : nullptr;
     ximg_rect cut{0, 0, 0, 0};
@@ -135,7 +149,10 @@ void fuzzMethod(Choices& c, Rng& rng) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     lt_fuzz::Choices choices(data, size);
-    lt_fuzz::Rng rng(choices.seed());
+    const uint64_t seed = choices.seed();
+    lt_fuzz::Rng rng(seed);
+    // One call in sixteen on large views (see Choices::shape).
+    choices.setLarge(((seed >> 58) & 15) == 0);
     lt_fuzz::fuzzMethod(choices, rng);
     return 0;
 }
