@@ -86,7 +86,8 @@ bool mirrorsDirectly(const localThreshParams& p) {
 
 localthresh_options directOptions(const localThreshParams& p, int32_t threads) {
     localthresh_options o;
-    FUZZ_CHECK(localthresh_options_init(&o, p.mode == 0 ? localthresh_methodNiblack : localthresh_methodSauvola) == 0);
+    const uint32_t method = p.mode == 0 ? localthresh_methodNiblack : localthresh_methodSauvola;
+    FUZZ_CHECK(localthresh_options_init(&o, method) == 0);
     o.windowSize = p.windowSize;
     o.k = p.k;
     o.minOffset = p.minOffset;
@@ -366,8 +367,8 @@ ImageArg makeImage(Choices& c, ximg_pixelType type, bool allowUnbound) {
     c.flag();
     rect.x = int32_t(c.entry(7)) - 3;
     rect.y = int32_t(c.entry(7)) - 3;
-    rect.width = c.extent(10, 14);
-    rect.height = c.extent(10, 8);
+    rect.width = c.width(10);
+    rect.height = c.height(10);
     arg.absent = kind == 0;
     arg.wrongType = kind == 1;
     const ximg_pixelType made = arg.wrongType ? (type == ximg_pixelU8 ? ximg_pixelF64 : ximg_pixelU8) : type;
@@ -641,9 +642,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     localthresh_forceTarget(localthresh_testTarget(int32_t(seed >> 62)) == 0 ? int32_t(seed >> 62)
                                                                                : localthresh_targetBest);
     // One call in sixteen on large views, taken from the seed so that the
-    // other calls read their choices as before.
-    choices.setLarge(((seed >> 58) & 15) == 0);
-    switch (choices.entry(9)) {
+    // other calls read their choices as before: tall ones for the direct
+    // road, wide ones (more costly) for the road through integral images.
+    const bool large = ((seed >> 58) & 15) == 0;
+    const int entry = choices.entry(9);
+    const bool direct = entry == 5;
+    using lt_fuzz::ViewSize;
+    choices.setViewSize(!large ? ViewSize::small : direct ? ViewSize::tall : ViewSize::wide);
+    switch (entry) {
         case 0: lt_fuzz::fuzzParams(choices); break;
         case 1: lt_fuzz::fuzzIntegrate(choices, rng, false); break;
         case 2: lt_fuzz::fuzzIntegrate(choices, rng, true); break;
@@ -652,7 +658,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         case 5: lt_fuzz::fuzzDirect(choices, rng); break;
         case 6: lt_fuzz::fuzzImages(choices, rng, 0); break;
         case 7: lt_fuzz::fuzzImages(choices, rng, 1); break;
-        default: lt_fuzz::fuzzImages(choices, rng, choices.flag() ? 2 : 3); break;
+        default: {
+            const int which = choices.flag() ? 2 : 3;
+            if (large && which == 3) choices.setViewSize(lt_fuzz::ViewSize::tall);
+            lt_fuzz::fuzzImages(choices, rng, which);
+            break;
+        }
     }
     return 0;
 }

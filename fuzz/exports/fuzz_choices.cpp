@@ -60,13 +60,9 @@ ViewShape Choices::shape(bool readOnly, bool required) {
     if (fdp_.ConsumeIntegralInRange<int>(0, 15) == 0) {
         s.rect.width = 0;  // a null view now and then, not only when the sizes say so
     }
-    if (large_) {
-        s.rect.width *= 12;
-        s.rect.height *= 8;
-        // The views of one call differ in size by more than their offsets.
-        if (s.rect.width > 0) s.rect.width -= fdp_.ConsumeIntegralInRange<int32_t>(0, 11);
-        if (s.rect.height > 0) s.rect.height -= fdp_.ConsumeIntegralInRange<int32_t>(0, 7);
-    }
+    // The views of one call differ in size by more than their offsets.
+    if (size_ == ViewSize::wide && s.rect.width > 0) s.rect.width = scaled(s.rect.width, 12);
+    if (size_ != ViewSize::small && s.rect.height > 0) s.rect.height = scaled(s.rect.height, 8);
     s.padding = fdp_.ConsumeIntegralInRange<int32_t>(0, 3);
     s.bottomUp = fdp_.ConsumeBool();
     s.zeroStride = readOnly && fdp_.ConsumeIntegralInRange<int>(0, 7) == 0;
@@ -83,9 +79,18 @@ MaskContent Choices::maskContent() {
     }
 }
 
-int32_t Choices::extent(int32_t count, int32_t factor) {
+int32_t Choices::scaled(int32_t extent, int32_t factor) {
+    return extent * factor - fdp_.ConsumeIntegralInRange<int32_t>(0, factor - 1);
+}
+
+int32_t Choices::width(int32_t count) {
     const int32_t e = fdp_.ConsumeIntegralInRange<int32_t>(1, count);
-    return large_ ? e * factor - fdp_.ConsumeIntegralInRange<int32_t>(0, factor - 1) : e;
+    return size_ == ViewSize::wide ? scaled(e, 12) : e;
+}
+
+int32_t Choices::height(int32_t count) {
+    const int32_t e = fdp_.ConsumeIntegralInRange<int32_t>(1, count);
+    return size_ != ViewSize::small ? scaled(e, 8) : e;
 }
 
 int32_t Choices::threadCount() {

@@ -38,6 +38,16 @@ struct ThreadingChoice {
     const localthresh_threading* get() const { return given ? &record : nullptr; }
 };
 
+// How large the views of a call are. The threaded entries cut no view into
+// strips below 32 rows (the direct road) or some thousands of pixels (the
+// road through integral images), so that only large views reach their
+// strips; small ones keep most calls fast.
+enum class ViewSize {
+    small,  // up to 12 x 12
+    tall,   // up to 12 x 96
+    wide,   // up to 144 x 96
+};
+
 // What a mask holds.
 enum class MaskContent { random, allIncluded, allExcluded, withBadBytes, anyBytes };
 
@@ -54,15 +64,14 @@ public:
     // included) or a small value.
     localThreshParams params();
 
-    // A view near the origin of the plane; readOnly allows aliasing rows.
-    // Large calls take views of up to 144 x 96: enough pixels and rows for
-    // the threaded entries to cut them into several strips, which they do
-    // not below some thousands of pixels or 32 rows.
+    // A view near the origin of the plane, of the call's size; readOnly
+    // allows aliasing rows.
     ViewShape shape(bool readOnly, bool required);
-    void setLarge(bool large) { large_ = large; }
-    bool large() const { return large_; }
-    // A width or height of 1 .. count, scaled by factor in a large call.
-    int32_t extent(int32_t count, int32_t factor);
+    void setViewSize(ViewSize size) { size_ = size; }
+    // A width (or height) of 1 .. count, 12 (8) times as much where the
+    // call's size scales it.
+    int32_t width(int32_t count);
+    int32_t height(int32_t count);
 
     MaskContent maskContent();
 
@@ -77,7 +86,10 @@ private:
     int32_t windowDimension();
 
     FuzzedDataProvider fdp_;
-    bool large_ = false;
+    ViewSize size_ = ViewSize::small;
+
+    // 1 .. count scaled by factor, less up to factor - 1.
+    int32_t scaled(int32_t extent, int32_t factor);
 };
 
 }  // namespace lt_fuzz

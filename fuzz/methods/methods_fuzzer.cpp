@@ -151,8 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     lt_fuzz::Choices choices(data, size);
     const uint64_t seed = choices.seed();
     lt_fuzz::Rng rng(seed);
-    // One call in sixteen on large views (see Choices::shape).
-    choices.setLarge(((seed >> 58) & 15) == 0);
+    // One call in sixteen on tall views, which the direct road cuts into
+    // strips (see ViewSize).
+    choices.setViewSize(((seed >> 58) & 15) == 0 ? lt_fuzz::ViewSize::tall : lt_fuzz::ViewSize::small);
     lt_fuzz::fuzzMethod(choices, rng);
     return 0;
 }
