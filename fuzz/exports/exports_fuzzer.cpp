@@ -265,6 +265,10 @@ void fuzzBinarize(Choices& c, Rng& rng, bool masked) {
     FUZZ_CHECK(status == expected);
     checkUntouched(destination, before, status == 0 ? cut : nothing);
     if (status != 0 || !consistent) return;
+    // The reference costs the window's area per pixel: on wide views only
+    // small windows' are affordable.
+    const int64_t area = int64_t(params.windowSize.width) * params.windowSize.height;
+    if (c.viewSize() == ViewSize::wide && area > 25) return;
 
     const lt_test::Plane<uint8_t> sourceCut = copyCut(source, cut);
     std::optional<lt_test::Plane<uint8_t>> maskCut;

@@ -68,6 +68,7 @@ public:
     // allows aliasing rows.
     ViewShape shape(bool readOnly, bool required);
     void setViewSize(ViewSize size) { size_ = size; }
+    ViewSize viewSize() const { return size_; }
     // A width (or height) of 1 .. count, 12 (8) times as much where the
     // call's size scales it.
     int32_t width(int32_t count);

@@ -35,7 +35,9 @@ bool ImageState::sameAllocation(const ImageState& other) const {
 }
 
 bool ImageState::operator==(const ImageState& other) const {
-    return sameAllocation(other) && pixels == other.pixels;
+    // memcmp rather than a loop the coverage instrumentation traces byte by byte.
+    return sameAllocation(other) && pixels.size() == other.pixels.size() &&
+           (pixels.empty() || std::memcmp(pixels.data(), other.pixels.data(), pixels.size()) == 0);
 }
 
 ImageState stateOf(const ximg_image* image) {
