@@ -544,7 +544,9 @@ LOCALTHRESH_API int32_t localthresh_binarizeWindow(const ximg_windowConst* sourc
  * is allocated; the imaging layer's null and common-rectangle tests of the
  * images, ending the call early with their status, nothing allocated and
  * no transforms copied; then the tests of localthresh_binarizeWindow in
- * its order.
+ * its order. A bound destination is matched against the source alone, so
+ * a mask that shares a pixel with the source but none with such a
+ * destination is found only there, after the options.
  */
 LOCALTHRESH_API int32_t localthresh_binarizeImage(const ximg_imageConst* source,
                                                   const ximg_imageConst* mask,
