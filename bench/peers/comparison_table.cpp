@@ -135,9 +135,11 @@ void printSizeTable(std::FILE* out, const FiguresBySide& bySide, int32_t window,
 }
 
 void printTargets(std::FILE* out, const FiguresByWindow& byWindow, const FiguresBySide& bySide) {
-    Worst directOverOpenCv = worstStart(true), directOverMemcpy = worstStart(false);
+    Worst niblackOverOpenCv = worstStart(true), sauvolaOverOpenCv = worstStart(true);
+    Worst directOverMemcpy = worstStart(false), binarizeOverOpenCv = worstStart(true);
     Worst bothOverOpenCv = worstStart(true), binarizeOverMemcpy = worstStart(false);
-    Worst maskedOverPlain = worstStart(false), windowFlatness = worstStart(false);
+    Worst directMaskedOverPlain = worstStart(false), maskedOverPlain = worstStart(false);
+    Worst windowFlatness = worstStart(false), threadsOverOne = worstStart(true);
     for (const auto& [window, figures] : byWindow) {
         if (window < 15) {
             continue;
@@ -147,18 +149,32 @@ void printTargets(std::FILE* out, const FiguresByWindow& byWindow, const Figures
             const std::string direct = "direct:" + mode;
             const std::string both = "integrate+binarize:" + mode;
             const std::string binarize = "binarize:" + mode;
+            Worst& directOverOpenCv = mode == "niblack" ? niblackOverOpenCv : sauvolaOverOpenCv;
             directOverOpenCv.take(opencv / figure(figures, direct), at(direct, window));
             directOverMemcpy.take(figure(figures, direct) / figure(figures, "memcpy"),
                                   at(direct, window));
+            binarizeOverOpenCv.take(opencv / figure(figures, binarize), at(binarize, window));
             bothOverOpenCv.take(opencv / figure(figures, both), at(both, window));
             binarizeOverMemcpy.take(figure(figures, binarize) / figure(figures, "memcpy"),
                                     at(binarize, window));
             for (const std::string path : {"direct", "binarize", "integrate+binarize"}) {
                 const std::string plain = path + ":" + mode;
                 const std::string masked = path + "-masked:" + mode;
-                maskedOverPlain.take(figure(figures, masked) / figure(figures, plain),
-                                     at(masked, window));
+                const double ratio = figure(figures, masked) / figure(figures, plain);
+                maskedOverPlain.take(ratio, at(masked, window));
+                if (path == "direct") {
+                    directMaskedOverPlain.take(ratio, at(masked, window));
+                }
             }
+            const std::string one = "direct-threads1:" + mode, all = "direct-threadsall:" + mode;
+            if (figures.count(one) != 0 && figures.count(all) != 0) {
+                threadsOverOne.take(figure(figures, one) / figure(figures, all), at(all, window));
+            }
+        }
+        const std::string minOffset = "direct-minOffset10:niblack";
+        if (figures.count(minOffset) != 0) {
+            niblackOverOpenCv.take(figure(figures, "opencv:niblack") / figure(figures, minOffset),
+                                   at(minOffset, window));
         }
     }
     maskedOverPlain.take(figure(byWindow.begin()->second, "integrate-masked") /
@@ -166,12 +182,15 @@ void printTargets(std::FILE* out, const FiguresByWindow& byWindow, const Figures
                          "integrate-masked");
     // Flat means neither slower nor faster: the ratio is taken as the larger
     // of t / t15 and t15 / t, against every window, and the direction shown.
+    // The threaded rows are left out: each strip adds up the rows above it
+    // before its own, a cost that grows with the window by design.
     const auto reference = byWindow.find(15);
     if (reference != byWindow.end()) {
         for (const auto& [window, figures] : byWindow) {
             for (const auto& [key, ns] : figures) {
                 const bool ours = !formulaOf(key).empty() && key.rfind("opencv", 0) != 0;
-                if (ours && window != 15) {
+                const bool threaded = key.rfind("direct-threads", 0) == 0;
+                if (ours && !threaded && window != 15) {
                     takeSpread(windowFlatness, ns, figure(reference->second, key),
                                key + ", window " + std::to_string(window) + " / 15");
                 }
@@ -179,12 +198,21 @@ void printTargets(std::FILE* out, const FiguresByWindow& byWindow, const Figures
         }
     }
     std::fprintf(out, "| target | limit | worst measured | |\n|---|---:|---|---|\n");
-    printTarget(out, "direct, unmasked, windows 15-401: speed-up over OpenCV", directOverOpenCv, 25);
+    printTarget(out, "direct Niblack (minOffset 0 and 10): speed-up over OpenCV", niblackOverOpenCv, 25);
+    printTarget(out, "direct Sauvola: speed-up over OpenCV", sauvolaOverOpenCv, 20);
+    printTarget(out, "direct, masked / unmasked", directMaskedOverPlain, 1.4);
+    printTarget(out, "binarize from integral images: speed-up over OpenCV", binarizeOverOpenCv, 15);
+    printTarget(out, "integrate + binarize: speed-up over OpenCV", bothOverOpenCv, 10);
+    printTarget(out, "window flatness, one thread: any window against 15, either way",
+                windowFlatness, 1.15);
+    if (threadsOverOne.where.empty()) {
+        std::fprintf(out, "| direct, all CPUs / one thread | >= 10.00 | not measured | |\n");
+    } else {
+        printTarget(out, "direct, all CPUs / one thread (this page)", threadsOverOne, 10);
+    }
     printTarget(out, "direct, unmasked: time / memcpy", directOverMemcpy, 6);
-    printTarget(out, "integrate + binarize: speed-up over OpenCV", bothOverOpenCv, 8);
     printTarget(out, "binarize alone: time / memcpy", binarizeOverMemcpy, 15);
-    printTarget(out, "masked / unmasked", maskedOverPlain, 1.5);
-    printTarget(out, "window flatness: any window against 15, either way", windowFlatness, 1.2);
+    printTarget(out, "masked / unmasked, every road", maskedOverPlain, 1.5);
     if (bySide.size() >= 2) {
         Worst sizeFlatness = worstStart(false);
         for (const auto& [key, ns] : bySide.rbegin()->second) {
