@@ -177,11 +177,24 @@ private:
         const int32_t whole = c_.width - c_.width % count;
         int32_t x = 0;
         if constexpr (masked) {
+            // A group whose windows are all whole and wholly included
+            // decides as an unmasked one with the whole window's count
+            // (wholeGroup), unless that count is one pixel, which the
+            // masked decision gives lowValue.
+            const uint32_t wholeCount = uint32_t((2 * rx + 1) * rows);
+            const Counts<L> wholeCounts = countsOf<L>(L::words(wholeCount), f_);
+            const Words wholeLanes = L::words(wholeCount);
+            const Words rowsLanes = L::words(uint32_t(rows));
+            const bool wholeAllowed = wholeCount >= 2;
             for (; x < whole; x += count) {
-                decideGroup(row, x, count, maskedCounts(row, x));
+                if (wholeAllowed && wholeGroup(row, x, wholeLanes, rowsLanes)) {
+                    decideGroup<false>(row, x, count, wholeCounts);
+                } else {
+                    decideGroup<true>(row, x, count, maskedCounts(row, x));
+                }
             }
             if (x < c_.width) {
-                decideGroup(row, x, c_.width - x, maskedCounts(row, x));
+                decideGroup<true>(row, x, c_.width - x, maskedCounts(row, x));
             }
         } else {
             const Words rowsLanes = L::words(uint32_t(rows));
@@ -202,6 +215,20 @@ private:
         }
     }
 
+    // Whether every window of the group from x is whole and wholly
+    // included: the window before the group holds wholeCount included
+    // pixels, which only a whole window of included pixels does, and every
+    // column entering holds `rows` of them, which no column beyond the row
+    // does (its counts are zero). Window i then has window i - 1's columns
+    // but one, all in the view and full, and one more full column in the
+    // view: whole and wholly included too, by induction; its centre is
+    // included. The running count stays wholeCount, the last window's.
+    bool wholeGroup(const Row& row, int32_t x, Words wholeLanes, Words rowsLanes) const {
+        const auto full = L::both(L::widen(L::equal(row.countCarry, wholeLanes)),
+                                  L::widen(L::equal(L::loadWords(row.counts + x + row.rx), rowsLanes)));
+        return L::bits(full) == L::bits(L::all(true));
+    }
+
     // The included-pixel counts of the pixels from x, from the running sum
     // of the column counts.
     Counts<L> maskedCounts(Row& row, int32_t x) const {
@@ -210,7 +237,10 @@ private:
     }
 
     // Decides the n pixels from x (1 to count; lanes past them are decided
-    // on the zero columns and never stored) with pixel counts c.
+    // on the zero columns and never stored) with pixel counts c; maskApplied:
+    // whether the mask's outputs are chosen (masked calls only; wholeGroup
+    // tells when they cannot differ from the decision's).
+    template <bool maskApplied = masked>
     [[gnu::always_inline]] void decideGroup(Row& row, int32_t x, int32_t n, const Counts<L>& c) const {
         const int32_t enter = x + row.rx;
         const int32_t leave = x - row.rx - 1;
@@ -224,7 +254,7 @@ private:
         st.distance = L::sub(L::mul(c.n, p), st.sum);
         const typename L::DoubleMask high = isHigh<L, mode, offsetTested>(st, c, f_);
         Words bytes = L::select(L::narrow(high), high_, low_);
-        if constexpr (masked) {
+        if constexpr (masked && maskApplied) {
             const Words centreMask =
                 n == count ? L::loadBytes(row.centreMask + x) : someBytes<L>(row.centreMask + x, n);
             bytes = L::select(L::atMostOne(c.n), low_, bytes);

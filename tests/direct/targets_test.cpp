@@ -308,6 +308,58 @@ INSTANTIATE_TEST_SUITE_P(Widths, CertifiedBound,
                              return "width_" + std::to_string(info.param);
                          });
 
+// Masks that include nearly everything, so that the kernels' groups switch
+// between windows all whole and wholly included and windows that are not:
+// rows whose first groups have full entering columns under windows clipped
+// at the left edge, isolated holes a window or more apart, one excluded
+// column, one excluded row (every column one short), and a window one
+// column wide over one row, whose whole window is a single pixel. Each
+// mask under Sauvola, Niblack without and with an offset test beyond the
+// certified kernels' range, every target against the scalar bytes.
+TEST(DirectTargets, NearlyFullMasksGiveTheScalarBytes) {
+    struct Layout {
+        const char* what;
+        int32_t width, height, windowWidth, windowHeight;
+        int32_t holeStep;  // 0: no isolated holes
+        int32_t excludedColumn, excludedRow;  // -1: none
+    };
+    const Layout table[] = {
+        {"all included", 157, 12, 9, 5, 0, -1, -1},
+        {"holes 23 apart", 157, 12, 9, 5, 23, -1, -1},
+        {"holes 7 apart", 203, 9, 5, 3, 7, -1, -1},
+        {"one excluded column", 157, 12, 15, 3, 0, 61, -1},
+        {"one excluded row", 157, 12, 15, 3, 0, -1, 6},
+        {"one row, a window one column wide", 157, 1, 1, 3, 0, -1, -1},
+        {"a window wider than the view", 40, 6, 81, 3, 11, -1, -1},
+    };
+    Rng rng(4242);
+    for (const Layout& l : table) {
+        const ximg_rect rect{0, 0, l.width, l.height};
+        Case c{Plane<uint8_t>(rect), Plane<uint8_t>(rect), lt_direct::params(0, l.windowWidth, l.windowHeight, 0.2, 0),
+               true, 0, false};
+        lt_test::fill(c.source, lt_test::Content::lowContrast, rng);
+        lt_test::fillMask(c.mask, 1.0, rng);
+        for (int32_t y = 0; y < l.height; ++y) {
+            for (int32_t x = 0; x < l.width; ++x) {
+                const bool hole = l.holeStep > 0 && (y * l.width + x) % l.holeStep == 0;
+                if (hole || x == l.excludedColumn || y == l.excludedRow) {
+                    c.mask.at(x, y) = 0;
+                }
+            }
+        }
+        const struct {
+            uint32_t mode;
+            int32_t minOffset;
+        } formulas[] = {{1, 0}, {0, 0}, {0, 300}};
+        for (const auto& f : formulas) {
+            c.params.mode = f.mode;
+            c.params.minOffset = f.minOffset;
+            expectEveryTargetAlike(c, std::string(l.what) + ", mode " + std::to_string(f.mode) + ", minOffset " +
+                                          std::to_string(f.minOffset));
+        }
+    }
+}
+
 // Pages built so that the certified kernels' float lanes meet neighbourhoods
 // on and inside their margin, which they must hand to the exact steps: a
 // flat background with isolated single outliers, where Niblack's formula
