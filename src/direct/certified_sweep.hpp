@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "direct/certified_call.hpp"
+#include "direct/sweep_rows.hpp"
 #include "certified/certified_decision.hpp"
 #include "frame/kernel_target.hpp"
 
@@ -69,25 +70,22 @@ public:
     // Each row's column update runs just ahead of its decisions, so that
     // the columns a group reads are still in the nearest cache.
     void run() const {
-        const int32_t lastRow = c_.height - 1;
         for (int32_t r = c_.seedFirst; r < c_.seedFirst + c_.seedCount; ++r) {
             ColumnUpdate seed = columnUpdate(r, -1);
             updateThrough(seed, c_.width);
         }
         for (int32_t y = c_.first; y < c_.first + c_.count; ++y) {
-            const int32_t top = y - c_.ry > 0 ? y - c_.ry : 0;
-            const int32_t bottom = y < lastRow - c_.ry ? y + c_.ry : lastRow;
-            decideRow(y, bottom - top + 1,
-                      columnUpdate(y <= lastRow - c_.ry ? y + c_.ry : -1, y > c_.ry ? y - c_.ry - 1 : -1));
+            const localThreshRowStep step = localThresh_rowStep(y, c_.height, c_.ry);
+            decideRow(y, step.rows, columnUpdate(step.entering, step.leaving));
         }
     }
 
 private:
     const uint8_t* sourceRow(int32_t y) const {
-        return y >= 0 ? c_.source + std::ptrdiff_t(y) * c_.sourceStride : c_.zeroRow;
+        return localThresh_sweepRow(c_.source, c_.sourceStride, y, c_.zeroRow);
     }
     const uint8_t* maskRow(int32_t y) const {
-        return y >= 0 ? c_.mask + std::ptrdiff_t(y) * c_.maskStride : c_.zeroRow;
+        return localThresh_sweepRow(c_.mask, c_.maskStride, y, c_.zeroRow);
     }
 
     // One row's update of the columns: row `in` added, row `out`

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "direct/exact_decision.hpp"
+#include "direct/sweep_rows.hpp"
 #include "direct/vector_call.hpp"
 #include "frame/kernel_target.hpp"
 #include "localthresh.h"
@@ -58,22 +59,19 @@ public:
         for (int32_t r = c_.seedFirst; r < c_.seedFirst + c_.seedCount; ++r) {
             updateColumns(r, -1);
         }
-        const int32_t lastRow = c_.height - 1;
         for (int32_t y = c_.first; y < c_.first + c_.count; ++y) {
-            // As in the scalar traversal: y <= lastRow - ry cannot overflow.
-            updateColumns(y <= lastRow - c_.ry ? y + c_.ry : -1, y > c_.ry ? y - c_.ry - 1 : -1);
-            const int32_t top = y - c_.ry > 0 ? y - c_.ry : 0;
-            const int32_t bottom = y < lastRow - c_.ry ? y + c_.ry : lastRow;
-            decideRow(y, bottom - top + 1);
+            const localThreshRowStep step = localThresh_rowStep(y, c_.height, c_.ry);
+            updateColumns(step.entering, step.leaving);
+            decideRow(y, step.rows);
         }
     }
 
 private:
     const uint8_t* sourceRow(int32_t y) const {
-        return y >= 0 ? c_.source + std::ptrdiff_t(y) * c_.sourceStride : c_.zeroRow;
+        return localThresh_sweepRow(c_.source, c_.sourceStride, y, c_.zeroRow);
     }
     const uint8_t* maskRow(int32_t y) const {
-        return y >= 0 ? c_.mask + std::ptrdiff_t(y) * c_.maskStride : c_.zeroRow;
+        return localThresh_sweepRow(c_.mask, c_.maskStride, y, c_.zeroRow);
     }
 
     // Adds row entering to every column and subtracts row leaving (-1: an
